@@ -1,0 +1,42 @@
+#include "plugin/plugin_parameters.h"
+
+#include "text/flag_text.h"
+
+CPluginParameters::CPluginParameters() = default;
+
+CPluginParameters::CPluginParameters(const CPluginParameters& source) {
+  std::lock_guard<std::mutex> lock(source.mutex_);
+  values_.reserve(source.values_.size());
+  // Names and values travel as C texts between host and plug-in, so a copy ends at
+  // the first NUL like every other hand-over.
+  for (const auto& [name, value] : source.values_) values_[name.c_str()] = value.c_str();
+}
+
+CPluginParameters::~CPluginParameters() = default;
+
+void CPluginParameters::SetParameter(const std::string& name, const std::string& value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  values_[name] = value;
+}
+
+std::optional<std::string> CPluginParameters::GetParamOptional(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = values_.find(name);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<bool> CPluginParameters::GetParamBool(const std::string& name) const {
+  std::optional<std::string> value = GetParamOptional(name);
+  if (!value) return std::nullopt;
+  return ParseFlagText(*value);
+}
+
+std::string CPluginParameters::GetParamString(const std::string& name,
+                                              const std::string& fallback) const {
+  return GetParamOptional(name).value_or(fallback);
+}
+
+std::unique_ptr<CPluginParameters> CopyParameters(const CPluginParameters& source) {
+  return std::make_unique<CPluginParameters>(source);
+}
