@@ -27,14 +27,19 @@ namespace logdetail {
 inline void AppendPiece(std::wostream& s, const char* text) { AppendUtf8(s, text); }
 inline void AppendPiece(std::wostream& s, char* text) { AppendUtf8(s, text); }
 inline void AppendPiece(std::wostream& s, const std::string& text) { AppendUtf8(s, text.c_str()); }
-inline void AppendPiece(std::wostream& s, std::string_view text) { WriteStringView(s, text.data(), text.size()); }
+inline void AppendPiece(std::wostream& s, std::string_view text) {
+  WriteStringView(s, text.data(), text.size());
+}
 inline void AppendPiece(std::wostream& s, const wchar_t* text) { s << (text ? text : L"(null)"); }
 inline void AppendPiece(std::wostream& s, const std::wstring& text) { s << text; }
 inline void AppendPiece(std::wostream& s, std::ios_base& (*manip)(std::ios_base&)) { s << manip; }
-inline void AppendPiece(std::wostream& s, char c) { char t[2] = {c, 0}; AppendUtf8(s, t); }
+inline void AppendPiece(std::wostream& s, char c) {
+  char t[2] = {c, 0};
+  AppendUtf8(s, t);
+}
 inline void AppendPiece(std::wostream& s, bool b) { s << b; }
 template <typename T>
-  requires std::is_arithmetic_v<T> || std::is_pointer_v<T>
+requires std::is_arithmetic_v<T> || std::is_pointer_v<T>
 inline void AppendPiece(std::wostream& s, T v) { s << v; }
 
 template <typename Logger, typename... Pieces>
@@ -47,15 +52,14 @@ void Emit(LogLevel level, long long line, const Pieces&... pieces) {
 }  // namespace logdetail
 
 // [any-thread] Main logger. Must not be used on the audio thread's steady path.
-#define LOGM(level, ...)                                                   \
-  do {                                                                     \
-    if (CLogger::Enabled(level))                                           \
-      ::logdetail::Emit<CLogger>((level), __LINE__, __VA_ARGS__);          \
+#define LOGM(level, ...)                                                                     \
+  do {                                                                                       \
+    if (CLogger::Enabled(level)) ::logdetail::Emit<CLogger>((level), __LINE__, __VA_ARGS__); \
   } while (0)
 
 // [any-thread] Asynchronous logger: never blocks (a full ring drops the record).
-#define LOGA(level, ...)                                                   \
-  do {                                                                     \
-    if (CAsyncLogger::Enabled(level))                                      \
-      ::logdetail::Emit<CAsyncLogger>((level), __LINE__, __VA_ARGS__);     \
+#define LOGA(level, ...)                                               \
+  do {                                                                 \
+    if (CAsyncLogger::Enabled(level))                                  \
+      ::logdetail::Emit<CAsyncLogger>((level), __LINE__, __VA_ARGS__); \
   } while (0)

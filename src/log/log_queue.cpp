@@ -1,0 +1,126 @@
+#include "log/log_queue.h"
+
+#include <mutex>
+
+#include "log/logger.h"
+
+CLogQueue::CLogQueue() : cells_(new Cell[kCapacity]) {
+  for (std::uint64_t i = 0; i < kCapacity; ++i)
+    cells_[i].sequence.store(i, std::memory_order_relaxed);
+}
+
+bool CLogQueue::TryPush(CLogQueueEntry& entry) noexcept {
+  std::uint64_t pos = enqueuePos_.load(std::memory_order_relaxed);
+  Cell* cell;
+  for (;;) {
+    cell = &cells_[pos & kMask];
+    const std::uint64_t seq = cell->sequence.load(std::memory_order_acquire);
+    const auto diff = static_cast<std::int64_t>(seq - pos);
+    if (diff == 0) {
+      if (enqueuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) break;
+    } else if (diff < 0) {
+      dropped_.fetch_add(1, std::memory_order_relaxed);
+      return false;
+    } else {
+      pos = enqueuePos_.load(std::memory_order_relaxed);
+    }
+  }
+  cell->entry = std::move(entry);
+  cell->sequence.store(pos + 1, std::memory_order_release);
+  return true;
+}
+
+bool CLogQueue::TryPop(CLogQueueEntry& out) noexcept {
+  std::uint64_t pos = dequeuePos_.load(std::memory_order_relaxed);
+  Cell* cell;
+  for (;;) {
+    cell = &cells_[pos & kMask];
+    const std::uint64_t seq = cell->sequence.load(std::memory_order_acquire);
+    const auto diff = static_cast<std::int64_t>(seq - (pos + 1));
+    if (diff == 0) {
+      if (dequeuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) break;
+    } else if (diff < 0) {
+      return false;
+    } else {
+      pos = dequeuePos_.load(std::memory_order_relaxed);
+    }
+  }
+  out = std::move(cell->entry);
+  cell->sequence.store(pos + kCapacity, std::memory_order_release);
+  return true;
+}
+
+CQueuedLogRecord::CQueuedLogRecord(const CLogQueueEntry& entry)
+    : CLogRecord(NoCapture{}, entry.level), entry_(&entry) {}
+
+const LogTime* CQueuedLogRecord::GetTime() const { return &entry_->time; }
+LogLevel CQueuedLogRecord::GetLevel() const { return entry_->level; }
+std::uint32_t CQueuedLogRecord::GetThreadId() const { return entry_->threadId; }
+long long CQueuedLogRecord::GetLine() const { return entry_->line; }
+const wchar_t* CQueuedLogRecord::GetMessage() const { return entry_->message.c_str(); }
+const char* CQueuedLogRecord::GetFunctionName() const { return entry_->functionName.c_str(); }
+const char* CQueuedLogRecord::GetFunctionSignature() const {
+  return entry_->signature ? entry_->signature : "";
+}
+
+namespace {
+
+std::atomic<CLogQueue*> g_ring{nullptr};
+
+// The process ring; it stops being found once its exit-time destruction begins.
+struct RingHolder {
+  CLogQueue ring;
+  ~RingHolder() { g_ring.store(nullptr, std::memory_order_release); }
+};
+
+CLogQueue* ReadyRing() noexcept { return g_ring.load(std::memory_order_acquire); }
+
+}  // namespace
+
+void CLogQueueSink::Write(const CLogRecord& record) {
+  CLogQueue* ring = ReadyRing();
+  if (ring == nullptr) return;
+  CLogQueueEntry entry;
+  entry.time = *record.GetTime();
+  entry.level = record.GetLevel();
+  entry.threadId = record.GetThreadId();
+  entry.line = record.GetLine();
+  entry.signature = record.GetFunctionSignature();
+  if (const char* name = record.GetFunctionName()) entry.functionName = name;
+  if (const wchar_t* message = record.GetMessage()) entry.message = message;
+  ring->TryPush(entry);
+}
+
+void StartAsyncLogger() {
+  static const bool started = [] {
+    // The ring is built before the logger that feeds it, so that at exit the logger
+    // goes first and statements stop before the ring is gone.
+    static RingHolder holder;
+    static CLogQueueSink queueSink;
+    g_ring.store(&holder.ring, std::memory_order_release);
+    const CLogger* main = CLogger::Instance();
+    CAsyncLogger::Create(main ? main->GetLevel() : 0).SetSinks({&queueSink});
+    return true;
+  }();
+  (void)started;
+}
+
+bool IsLogQueueReady() noexcept { return ReadyRing() != nullptr; }
+
+void FlushLogQueue() {
+  CLogQueue* ring = ReadyRing();
+  CLogger* logger = CLogger::Instance();
+  if (ring == nullptr || logger == nullptr) return;
+  CLogQueueEntry entry;
+  while (ring->TryPop(entry)) {
+    const CQueuedLogRecord record(entry);
+    logger->Write(record);
+  }
+}
+
+void LogFlushTimerCallback() { FlushLogQueue(); }
+
+std::uint64_t LogQueueDroppedCount() noexcept {
+  const CLogQueue* ring = ReadyRing();
+  return ring ? ring->Dropped() : 0;
+}

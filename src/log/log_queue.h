@@ -1,0 +1,111 @@
+// The asynchronous log ring: a bounded lock-free ring of 1024 cells between
+// CAsyncLogger and the main logger. Producers never block: a full ring drops the new
+// record. FlushLogQueue drains it into the main logger on an ordinary thread (a host
+// timer, the stop of updates, the deletion of an instance).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "log/log_record.h"
+
+// A copy of one record as it waits in the ring. The object address is not carried.
+struct CLogQueueEntry {
+  LogTime time;
+  LogLevel level = 0;
+  std::uint32_t threadId = 0;
+  long long line = 0;
+  const char* signature = nullptr;  // static text of the logged record, not owned
+  std::string functionName;
+  std::wstring message;
+};
+
+// A multi-producer, multi-consumer bounded ring. Each cell carries a sequence number
+// that says whose turn it is; producers and consumers meet only through the positions'
+// compare-and-swap and those numbers.
+class CLogQueue {
+ public:
+  static constexpr std::size_t kCapacity = 1024;
+
+  // [control-thread] All cells empty, positions 0.
+  CLogQueue();
+  CLogQueue(const CLogQueue&) = delete;
+  CLogQueue& operator=(const CLogQueue&) = delete;
+
+  // [any-thread] Moves the entry into the ring; never blocks. Returns false, counts a
+  // drop and leaves `entry` alone when the ring is full.
+  bool TryPush(CLogQueueEntry& entry) noexcept;
+
+  // [any-thread] Moves the oldest ready entry into `out`. Returns false when no record
+  // is ready at the head (the ring is empty, or its producer has not finished).
+  bool TryPop(CLogQueueEntry& out) noexcept;
+
+  // [any-thread]
+  std::uint64_t Dropped() const noexcept { return dropped_.load(std::memory_order_relaxed); }
+  std::uint64_t EnqueuePosition() const noexcept {
+    return enqueuePos_.load(std::memory_order_relaxed);
+  }
+  std::uint64_t DequeuePosition() const noexcept {
+    return dequeuePos_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  static constexpr std::uint64_t kMask = kCapacity - 1;
+  struct alignas(64) Cell {
+    std::atomic<std::uint64_t> sequence;
+    CLogQueueEntry entry;
+  };
+
+  std::unique_ptr<Cell[]> cells_;
+  alignas(64) std::atomic<std::uint64_t> enqueuePos_{0};
+  alignas(64) std::atomic<std::uint64_t> dequeuePos_{0};
+  alignas(64) std::atomic<std::uint64_t> dropped_{0};
+};
+
+// A record view over one entry taken out of the ring.
+class CQueuedLogRecord final : public CLogRecord {
+ public:
+  // [any-thread] `entry` must outlive the record.
+  explicit CQueuedLogRecord(const CLogQueueEntry& entry);
+
+  const LogTime* GetTime() const override;
+  LogLevel GetLevel() const override;
+  std::uint32_t GetThreadId() const override;
+  long long GetLine() const override;
+  const wchar_t* GetMessage() const override;
+  const char* GetFunctionName() const override;
+  const char* GetFunctionSignature() const override;
+
+ private:
+  const CLogQueueEntry* entry_;
+};
+
+// The asynchronous logger's only sink: copies each record into the process ring.
+class CLogQueueSink final : public ILogSink {
+ public:
+  // [any-thread] Never blocks; drops the record when the ring is full or not built.
+  void Write(const CLogRecord& record) override;
+};
+
+// [any-thread] Builds the process ring (once) and creates the asynchronous logger with
+// the main logger's level (0 without one), its only sink the queue sink. Later calls
+// change nothing.
+void StartAsyncLogger();
+
+// [any-thread] Whether the process ring has been built.
+bool IsLogQueueReady() noexcept;
+
+// [any-thread] Writes every ready record of the ring to the main logger (which applies
+// its own level test), oldest first, and returns when no record is ready. Several
+// threads may flush at once; each record is delivered once. Without a ring or a main
+// logger it does nothing. A sink's exception ends the flush (that record is lost).
+void FlushLogQueue();
+
+// [any-thread] The callable handed to the host timer that drains the ring.
+void LogFlushTimerCallback();
+
+// [any-thread] Records dropped by the process ring because it was full.
+std::uint64_t LogQueueDroppedCount() noexcept;

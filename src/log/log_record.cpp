@@ -1,0 +1,54 @@
+#include "log/log_record.h"
+
+#include <cstring>
+
+#include "platform/system_clock.h"
+#include "platform/thread_id.h"
+
+namespace {
+LogTime CurrentLogTime() {
+  const std::uint64_t micros = platform::SystemTimeMicros();
+  return LogTime{static_cast<std::int64_t>(micros / 1000000u),
+                 static_cast<std::uint32_t>(micros % 1000000u)};
+}
+}  // namespace
+
+CLogRecord::CLogRecord(LogLevel level, const char* function, long long line, const char* signature,
+                       const void* object)
+    : time(CurrentLogTime()),
+      level(level),
+      threadId(platform::CurrentThreadId()),
+      object(object),
+      line(line),
+      function(function),
+      signature(signature) {}
+
+CLogRecord::CLogRecord(NoCapture, LogLevel level)
+    : level(level), threadId(0), object(nullptr), line(0), function(""), signature("") {}
+
+const LogTime* CLogRecord::GetTime() const { return &time; }
+LogLevel CLogRecord::GetLevel() const { return level; }
+std::uint32_t CLogRecord::GetThreadId() const { return threadId; }
+const void* CLogRecord::GetThis() const { return object; }
+long long CLogRecord::GetLine() const { return line; }
+
+const wchar_t* CLogRecord::GetMessage() const {
+  messageCache = stream.str();
+  return messageCache.c_str();
+}
+
+const char* CLogRecord::GetFunctionName() const {
+  nameCache = ExtractFunctionName(function);
+  return nameCache.c_str();
+}
+
+const char* CLogRecord::GetFunctionSignature() const { return signature; }
+
+std::string ExtractFunctionName(const char* function) {
+  if (function == nullptr) return {};
+  const char* paren = std::strchr(function, '(');
+  if (paren == nullptr) return function;
+  const char* start = paren;
+  while (start != function && start[-1] != ' ') --start;
+  return std::string(start, paren);
+}

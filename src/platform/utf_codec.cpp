@@ -1,0 +1,136 @@
+#include "platform/utf_codec.h"
+
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// Decodes one code point from UTF-8 at `p` (before `end`) and advances `p`. An invalid
+// sequence is consumed up to (not including) the first byte that cannot continue it.
+char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
+  const unsigned char lead = *p++;
+  if (lead < 0x80) return lead;
+  int more;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  char32_t cp;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return kReplacement;
+  }
+  for (int i = 0; i < more; ++i) {
+    if (p == end || *p < low || *p > high) return kReplacement;
+    cp = (cp << 6) | (*p++ & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return cp;
+}
+
+// Decodes one code point from UTF-16 units; a lone surrogate gives U+FFFD.
+template <typename Unit>
+char32_t DecodeUtf16(const Unit*& p, const Unit* end) {
+  const char32_t u = static_cast<std::uint16_t>(*p++);
+  if (!IsSurrogate(u)) return u;
+  if (u <= 0xDBFF && p != end) {
+    const char32_t v = static_cast<std::uint16_t>(*p);
+    if (v >= 0xDC00 && v <= 0xDFFF) {
+      ++p;
+      return 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+    }
+  }
+  return kReplacement;
+}
+
+char32_t DecodeWide(const wchar_t*& p, const wchar_t* end) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    return DecodeUtf16(p, end);
+  } else {
+    const char32_t c = static_cast<char32_t>(*p++);
+    return (c > 0x10FFFF || IsSurrogate(c)) ? kReplacement : c;
+  }
+}
+
+void EncodeUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+template <typename String>
+void EncodeUtf16(char32_t c, String& out) {
+  using Unit = typename String::value_type;
+  if (c < 0x10000) {
+    out += static_cast<Unit>(c);
+  } else {
+    c -= 0x10000;
+    out += static_cast<Unit>(0xD800 + (c >> 10));
+    out += static_cast<Unit>(0xDC00 + (c & 0x3FF));
+  }
+}
+
+void EncodeWide(char32_t c, std::wstring& out) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    EncodeUtf16(c, out);
+  } else {
+    out += static_cast<wchar_t>(c);
+  }
+}
+
+}  // namespace
+
+void AppendUtf8FromWide(const wchar_t* text, std::size_t count, std::string& out) {
+  out.reserve(out.size() + count);
+  for (const wchar_t *p = text, *end = text + count; p != end;) EncodeUtf8(DecodeWide(p, end), out);
+}
+
+void AppendWideFromUtf8(const char* bytes, std::size_t count, std::wstring& out) {
+  out.reserve(out.size() + count);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  for (const auto* end = p + count; p != end;) EncodeWide(DecodeUtf8(p, end), out);
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (const auto* end = p + text.size(); p != end;) EncodeUtf16(DecodeUtf8(p, end), out);
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char16_t *p = text.data(), *end = p + text.size(); p != end;)
+    EncodeUtf8(DecodeUtf16(p, end), out);
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#include <windows.h>
+
+#include "platform/module_file.h"
+
+namespace platform {
+
+std::filesystem::path ModuleFileOf(const void* codeAddress) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(codeAddress), &module))
+    return {};
+  // The platform cuts a name that does not fit the buffer: grow it up to the longest
+  // path Windows has rather than take a cut name.
+  return ReadUncutName(
+      [module](wchar_t* buffer, std::uint32_t capacity) {
+        return static_cast<std::uint32_t>(GetModuleFileNameW(module, buffer, capacity));
+      },
+      MAX_PATH, 32768);
+}
+
+}  // namespace platform

@@ -1,0 +1,7 @@
+#include "text/module_path.h"
+
+#include "platform/module_file.h"
+
+std::filesystem::path GetModulePath() {
+  return platform::ModuleFileOf(reinterpret_cast<const void*>(&GetModulePath));
+}

@@ -1,0 +1,33 @@
+// Text conversions between narrow UTF-8 (the system's own texts), wide text (log
+// messages; UTF-16 on Windows, UTF-32 on Linux) and code pages.
+//
+// None of these raise on bad input: a null text appends "(null)", invalid UTF-8 and
+// lone surrogates become U+FFFD, a failed conversion gives an empty result. Only
+// running out of memory raises std::bad_alloc. All are [any-thread].
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+// [any-thread] Appends a NUL-terminated UTF-8 text to a wide stream; null appends
+// "(null)", the empty text appends nothing.
+void AppendUtf8(std::wostream& stream, const char* text);
+
+// [any-thread] Appends the UTF-8 text given as pointer and length, up to its first NUL
+// byte.
+void WriteStringView(std::wostream& stream, const char* data, std::size_t length);
+
+// [any-thread] Converts every wide character (NULs included) to the code page
+// (65001 is UTF-8). Returns the empty string when the converter fails.
+std::string WideToMultiByte(const std::wstring& text, unsigned codePage);
+
+// [any-thread] The UTF-8 byte order mark (EF BB BF) followed by the text in UTF-8.
+std::string WideToUtf8(const std::wstring& text);
+
+// [any-thread] Wide form of a UTF-8 text.
+std::wstring Utf8ToWide(std::string_view text);
+
+// [any-thread] The number of UTF-16 units the text has, on either platform.
+std::size_t Utf16Length(std::wstring_view text);

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "platform/utf_codec.h"
+#include "text/module_path.h"
+#include "text/utf8.h"
+
+namespace {
+
+std::wstring Appended(const char* text) {
+  std::wostringstream stream;
+  AppendUtf8(stream, text);
+  return stream.str();
+}
+
+TEST(AppendUtf8, ConvertsAndReplacesInvalidBytes) {
+  const std::pair<const char*, std::wstring> cases[] = {
+      {nullptr, L"(null)"},
+      {"", L""},
+      {"abc", L"abc"},
+      {"\xC3\xA9", L"\u00e9"},
+      {"\xFF", L"\ufffd"},
+      {"a\xE4\xB8\xADz", L"a\u4e2dz"},
+      {"\xF0\x9F\x8E\xB5", L"\U0001F3B5"},
+      {"\xC3", L"\ufffd"},  // cut sequence at the end
+  };
+  for (const auto& [text, wide] : cases) EXPECT_EQ(Appended(text), wide) << (text ? text : "null");
+}
+
+TEST(WriteStringView, StopsAtTheFirstNul) {
+  const std::pair<std::string, std::wstring> cases[] = {
+      {std::string("a\0b", 3), L"a"}, {"", L""}, {"hi\xC3\xA9", L"hi\u00e9"}};
+  for (const auto& [view, wide] : cases) {
+    std::wostringstream stream;
+    WriteStringView(stream, view.data(), view.size());
+    EXPECT_EQ(stream.str(), wide);
+  }
+}
+
+TEST(WideToMultiByte, Utf8CountsEveryCharacter) {
+  EXPECT_EQ(WideToMultiByte(std::wstring(100, L'\u4e2d'), 65001).size(), 300u);
+  EXPECT_EQ(WideToMultiByte(L"", 65001), "");
+  EXPECT_EQ(WideToMultiByte(std::wstring(L"a\0b", 3), 65001), std::string("a\0b", 3));
+  EXPECT_EQ(WideToMultiByte(L"\U0001F3B5", 65001), "\xF0\x9F\x8E\xB5");
+}
+
+TEST(WideToMultiByte, LoneSurrogateBecomesReplacement) {
+  std::wstring text = L"a";
+  text += static_cast<wchar_t>(0xD800);
+  text += L"b";
+  EXPECT_EQ(WideToMultiByte(text, 65001),
+            "a\xEF\xBF\xBD"
+            "b");
+}
+
+TEST(WideToMultiByte, OtherCodePages) {
+  EXPECT_EQ(WideToMultiByte(L"caf\u00e9", 1252), "caf\xE9");
+  EXPECT_EQ(WideToMultiByte(L"\u20ac", 1252), "\x80");
+  EXPECT_EQ(WideToMultiByte(L"\u00e9", 28591), "\xE9");
+  EXPECT_EQ(WideToMultiByte(L"abc", 999999), "");  // no such code page
+}
+
+TEST(WideToUtf8, StartsWithTheByteOrderMark) {
+  EXPECT_EQ(WideToUtf8(L""), "\xEF\xBB\xBF");
+  EXPECT_EQ(WideToUtf8(L"abc"),
+            "\xEF\xBB\xBF"
+            "abc");
+}
+
+TEST(Utf8ToWide, RoundTrips) {
+  const std::string text = "x\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x8E\xB5";
+  EXPECT_EQ(WideToMultiByte(Utf8ToWide(text), 65001), text);
+  EXPECT_EQ(Utf16Length(Utf8ToWide(text)), 5u);
+}
+
+// The portable codec decides how invalid UTF-8 is replaced: one U+FFFD for each
+// maximal part of a sequence that could have been valid.
+TEST(UtfCodec, ReplacesMaximalInvalidSubparts) {
+  const std::pair<std::string, std::u16string> cases[] = {
+      {"\xE4\xB8", u"\ufffd"},                            // cut three-byte sequence
+      {"\xE0\x80\xAF", u"\ufffd\ufffd\ufffd"},            // overlong
+      {"\xED\xA0\x80", u"\ufffd\ufffd\ufffd"},            // encoded surrogate
+      {"\xF4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},  // above U+10FFFF
+      {"\xC0\xAF", u"\ufffd\ufffd"},
+      {"a\x80z", u"a\ufffdz"},
+      {"\xF0\x9F\x8E\xB5", u"\U0001F3B5"},
+  };
+  for (const auto& [utf8, utf16] : cases) EXPECT_EQ(platform::Utf8ToUtf16(utf8), utf16);
+  EXPECT_EQ(platform::Utf16ToUtf8(u"\U0001F3B5\xDC00"), "\xF0\x9F\x8E\xB5\xEF\xBF\xBD");
+}
+
+TEST(GetModulePath, NamesThisExecutable) {
+  const std::filesystem::path path = GetModulePath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(path.is_absolute());
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  EXPECT_NE(path.filename().string().find("test_text"), std::string::npos) << path;
+}
+
+}  // namespace
