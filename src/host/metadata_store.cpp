@@ -51,8 +51,9 @@ void CMetadataStore::AddListener(std::shared_ptr<CManualEvent> listener) {
 
 void CMetadataStore::RemoveListener(const std::shared_ptr<CManualEvent>& listener) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = std::find_if(listeners_.begin(), listeners_.end(),
-                         [&](const std::shared_ptr<CManualEvent>& l) { return l.get() == listener.get(); });
+  auto it = std::find_if(
+      listeners_.begin(), listeners_.end(),
+      [&](const std::shared_ptr<CManualEvent>& l) { return l.get() == listener.get(); });
   if (it != listeners_.end()) listeners_.erase(it);
 }
 

@@ -22,8 +22,8 @@ struct MetadataGroup {
 }  // namespace
 
 void ApplyMetadataValues(CMetadataStore& store, const MetadataList& list) {
-  MetadataGroup named;     // "object.variable" and plain names
-  MetadataGroup unnamed;   // ".variable": only a fallback
+  MetadataGroup named;    // "object.variable" and plain names
+  MetadataGroup unnamed;  // ".variable": only a fallback
   for (const auto& [full_name, value] : list) {
     std::string_view name(full_name);
     if (name.starts_with('.'))
@@ -45,8 +45,10 @@ std::optional<std::int32_t> ReadMetadataInt(CMetadataStore& store, const std::st
   if (!number) return std::nullopt;
   // Clamped here rather than by the conversion: long is 32 bits on one platform and
   // 64 on the other, and both must give the same answer.
-  if (*number > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (*number < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (*number > std::numeric_limits<std::int32_t>::max())
+    return std::numeric_limits<std::int32_t>::max();
+  if (*number < std::numeric_limits<std::int32_t>::min())
+    return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(*number);
 }
 

@@ -17,7 +17,8 @@ std::optional<long long> ParseWholeInteger(const std::string& text) {
 std::optional<bool> ParseFlagWord(const std::string& text) {
   std::string lower;
   lower.reserve(text.size());
-  for (char c : text) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  for (char c : text)
+    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   if (lower == "true" || lower == "yes" || lower == "y") return true;
   if (lower == "false" || lower == "no" || lower == "n") return false;
   return std::nullopt;

@@ -14,7 +14,8 @@ class ContainerCheck : public ::testing::Test {
  protected:
   ContainerCheck()
       : root(fs::temp_directory_path() /
-             ("plugqrnl_container_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
+             ("plugqrnl_container_" +
+              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
     fs::remove_all(root);
     fs::create_directories(root / "run");
   }
@@ -27,7 +28,9 @@ class ContainerCheck : public ::testing::Test {
 
 TEST_F(ContainerCheck, NoMarkerMeansNoContainer) { EXPECT_FALSE(DetectContainer(nullptr, root)); }
 
-TEST_F(ContainerCheck, OrchestratorVariableCountsWhateverItsValue) { EXPECT_TRUE(DetectContainer("", root)); }
+TEST_F(ContainerCheck, OrchestratorVariableCountsWhateverItsValue) {
+  EXPECT_TRUE(DetectContainer("", root));
+}
 
 TEST_F(ContainerCheck, EitherMarkerFileCounts) {
   Touch(".dockerenv");

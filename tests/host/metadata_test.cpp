@@ -66,14 +66,16 @@ TEST(MetadataNames, ReductionTakesThePartAfterTheFirstDot) {
   const struct {
     const char* full;
     const char* reduced;
-  } cases[] = {{"a.b", "b"}, {"x.b", "b"}, {"a.b.c", "b.c"}, {"a.", ""}, {"plain", "plain"}, {".v", "v"}};
+  } cases[] = {{"a.b", "b"}, {"x.b", "b"},       {"a.b.c", "b.c"},
+               {"a.", ""},   {"plain", "plain"}, {".v", "v"}};
   for (const auto& c : cases) EXPECT_EQ(ReduceMetadataName(c.full), c.reduced) << c.full;
 }
 
 TEST_F(MetadataTest, MultiSetMergesGroupsClearsNullsAndNotifiesOnce) {
   store.Set("y", "old");
   event->sets = 0;
-  ApplyMetadataValues(store, {{"a.x", "1"}, {".x", "2"}, {"b.y", nullptr}, {".z", "3"}, {"gone.w", nullptr}});
+  ApplyMetadataValues(
+      store, {{"a.x", "1"}, {".x", "2"}, {"b.y", nullptr}, {".z", "3"}, {"gone.w", nullptr}});
   EXPECT_EQ(event->sets, 1);
   EXPECT_EQ(store.Get("x", false), "1");  // ".x" only fills in for names nobody else gave
   EXPECT_EQ(store.Get("z", false), "3");
@@ -112,9 +114,15 @@ TEST_F(MetadataTest, IntegerReadingTable) {
     const char* text;
     std::optional<std::int32_t> value;
   } cases[] = {
-      {"42", 42},           {"0x1F", 31},          {" -7", -7},       {"010", 8},
-      {"12abc", std::nullopt}, {"", std::nullopt}, {"99999999999", 2147483647},
-      {"-99999999999", -2147483647 - 1}, {"abc", std::nullopt},
+      {"42", 42},
+      {"0x1F", 31},
+      {" -7", -7},
+      {"010", 8},
+      {"12abc", std::nullopt},
+      {"", std::nullopt},
+      {"99999999999", 2147483647},
+      {"-99999999999", -2147483647 - 1},
+      {"abc", std::nullopt},
   };
   for (const auto& c : cases) {
     store.Set("v", c.text);
@@ -128,7 +136,7 @@ TEST_F(MetadataTest, FlagReadingTable) {
     const char* text;
     bool value;
   } cases[] = {
-      {"", true},     {"1xyz", true}, {"0x10", false}, {"5", true},  {"-3", false},
+      {"", true},     {"1xyz", true}, {"0x10", false}, {"5", true},   {"-3", false},
       {"TRUE", true}, {"Yes", true},  {"N", false},    {"off", true}, {"no", false},
   };
   for (const auto& c : cases) {

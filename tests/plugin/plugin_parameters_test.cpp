@@ -13,10 +13,9 @@ TEST(PluginParameters, FlagReadingTable) {
     const char* text;
     bool value;
   } cases[] = {
-      {"", true},      {"1", true},     {"0", false},   {"2", true},   {"-1", false},
-      {"0x10", true},  {"00", false},   {" 1", true},   {"TRUE", true}, {"Yes", true},
-      {"Y", true},     {"False", false}, {"NO", false}, {"n", false},  {"off", true},
-      {"1 ", true},    {"-0x1", false},
+      {"", true},    {"1", true},  {"0", false},   {"2", true},   {"-1", false},   {"0x10", true},
+      {"00", false}, {" 1", true}, {"TRUE", true}, {"Yes", true}, {"Y", true},     {"False", false},
+      {"NO", false}, {"n", false}, {"off", true},  {"1 ", true},  {"-0x1", false},
   };
   CPluginParameters params;
   for (const auto& c : cases) {
