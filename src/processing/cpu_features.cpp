@@ -12,8 +12,8 @@ namespace {
 // after CPUID said OSXSAVE is set.
 __attribute__((target("xsave"))) unsigned long long ReadXcr0() { return _xgetbv(0); }
 
-constexpr unsigned long long kXcr0SseAvx = 0x6;     // XMM and YMM state
-constexpr unsigned long long kXcr0Avx512 = 0xE6;    // and opmask, ZMM_Hi256, Hi16_ZMM
+constexpr unsigned long long kXcr0SseAvx = 0x6;   // XMM and YMM state
+constexpr unsigned long long kXcr0Avx512 = 0xE6;  // and opmask, ZMM_Hi256, Hi16_ZMM
 
 }  // namespace
 

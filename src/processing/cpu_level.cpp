@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr const char* kLevelNames[] = {"invalid", "default", "mmx",   "sse",  "sse2",
-                                       "sse3",    "ssse3",   "sse41", "sse42", "avx",
+constexpr const char* kLevelNames[] = {"invalid", "default",  "mmx",    "sse",   "sse2",
+                                       "sse3",    "ssse3",    "sse41",  "sse42", "avx",
                                        "avx2",    "avx2+fma", "avx512f"};
 
 // The features each level adds to the one below it, in the order CheckCpuSupport
@@ -17,10 +17,10 @@ struct LevelFeature {
   const char* name;
 };
 constexpr LevelFeature kLevelFeatures[] = {
-    {CPU_FEATURE_MMX, "mmx"},     {CPU_FEATURE_SSE, "sse"},       {CPU_FEATURE_SSE2, "sse2"},
-    {CPU_FEATURE_SSE3, "sse3"},   {CPU_FEATURE_SSSE3, "ssse3"},   {CPU_FEATURE_SSE41, "sse4.1"},
-    {CPU_FEATURE_SSE42, "sse4.2"}, {CPU_FEATURE_AVX, "avx"},       {CPU_FEATURE_AVX2, "avx2"},
-    {CPU_FEATURE_FMA, "fma"},     {CPU_FEATURE_AVX512F, "avx512f"}};
+    {CPU_FEATURE_MMX, "mmx"},      {CPU_FEATURE_SSE, "sse"},        {CPU_FEATURE_SSE2, "sse2"},
+    {CPU_FEATURE_SSE3, "sse3"},    {CPU_FEATURE_SSSE3, "ssse3"},    {CPU_FEATURE_SSE41, "sse4.1"},
+    {CPU_FEATURE_SSE42, "sse4.2"}, {CPU_FEATURE_AVX, "avx"},        {CPU_FEATURE_AVX2, "avx2"},
+    {CPU_FEATURE_FMA, "fma"},      {CPU_FEATURE_AVX512F, "avx512f"}};
 
 // The level everyone reads; 0 until detection ran. The processor's own level and
 // features are kept apart so tests can lower the first and restore it.
@@ -70,8 +70,7 @@ const char* FirstMissingCpuFeature(CpuFeatureSet features, CpuLevel level) {
 
 CpuLevel HighestCompleteCpuLevel(CpuFeatureSet features, CpuLevel at_most) {
   std::int32_t level = std::min<std::int32_t>(at_most, CPU_LEVEL_AVX512F);
-  while (level > CPU_LEVEL_DEFAULT && FirstMissingCpuFeature(features, CpuLevel(level)))
-    --level;
+  while (level > CPU_LEVEL_DEFAULT && FirstMissingCpuFeature(features, CpuLevel(level))) --level;
   return CpuLevel(std::max<std::int32_t>(level, CPU_LEVEL_DEFAULT));
 }
 
@@ -100,8 +99,7 @@ bool CheckCpuSupport(std::string& missing) {
 CpuLevel OverrideCpuLevelForTesting(CpuLevel level) {
   DetectCpuLevel();
   const std::int32_t hardware = g_hardware_level.load(std::memory_order_relaxed);
-  const std::int32_t chosen =
-      std::clamp<std::int32_t>(level, CPU_LEVEL_DEFAULT, hardware);
+  const std::int32_t chosen = std::clamp<std::int32_t>(level, CPU_LEVEL_DEFAULT, hardware);
   g_cpu_level.store(chosen, std::memory_order_release);
   return CpuLevel(chosen);
 }

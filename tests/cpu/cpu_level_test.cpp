@@ -40,7 +40,8 @@ TEST(CpuLevel, ClassifiesFeatureSetsByTheirHighestFeature) {
        "sse4.1"},
       {kUpToSse42 & ~CPU_FEATURE_SSE3, CPU_LEVEL_SSE42, "sse42", "sse3"},
       {CPU_FEATURE_SSE2, CPU_LEVEL_SSE2, "sse2", "mmx"},
-      {CPU_FEATURE_FMA | kUpToSse42, CPU_LEVEL_SSE42, "sse42", nullptr},  // FMA alone selects nothing
+      {CPU_FEATURE_FMA | kUpToSse42, CPU_LEVEL_SSE42, "sse42",
+       nullptr},  // FMA alone selects nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "features 0x" << std::hex << c.features);

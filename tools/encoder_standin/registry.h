@@ -1,0 +1,20 @@
+// The stand-in's live instances, the switches tests set, and handle names for the
+// journal.
+#pragma once
+
+#include <string>
+
+class Instance;
+
+// [any-thread] A new registered instance numbered #1, #2, ... (null when creation
+// is switched to fail).
+Instance* RegisterNewInstance();
+// [any-thread] Unregisters and returns the instance, or null for an unknown handle.
+Instance* UnregisterInstance(void* handle);
+// [any-thread] The live instance behind a handle, or null. The plug-in never uses a
+// handle after deleting it, so the pointer stays valid for the call.
+Instance* FindInstance(void* handle);
+// [any-thread] "#n" for a live instance, "null" for a null handle, "#?" otherwise.
+std::string HandleName(void* handle);
+
+bool FailureSwitch(unsigned flag);

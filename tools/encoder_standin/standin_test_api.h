@@ -1,0 +1,65 @@
+// Test-only exports of the stand-in encoder library (libQuarnelEncoder.so /
+// QuarnelEncoder.dll). A real encoder library has none of these; tests link the
+// stand-in and call them to see what the plug-in asked of the library and to make
+// the library fail on purpose. See README.md for the journal's line format.
+//
+// All functions are safe to call from any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#if defined(QRNL_STANDIN_BUILD)
+#define QRNL_STANDIN_API extern "C" __declspec(dllexport)
+#else
+#define QRNL_STANDIN_API extern "C" __declspec(dllimport)
+#endif
+#else
+#define QRNL_STANDIN_API extern "C" __attribute__((visibility("default")))
+#endif
+
+// Switches for qrnlTestSetFailures; they stay until changed or reset.
+enum : unsigned {
+  QRNL_TEST_FAIL_CREATE = 1u << 0,      // create functions return null
+  QRNL_TEST_REFUSE_ADD = 1u << 1,       // qrnlEncoderAddDestination returns -1
+  QRNL_TEST_FAIL_REMOVE = 1u << 2,      // qrnlEncoderRemoveDestination returns 0
+  QRNL_TEST_FAIL_QOS = 1u << 3,         // qrnlEncoderSetDestinationQoSEnabled returns 0
+  QRNL_TEST_NEGATIVE_IFACES = 1u << 4,  // interface count is -1
+  QRNL_TEST_NULL_IFACE_NAME = 1u << 5,  // interface names are null
+  QRNL_TEST_NULL_VERSION = 1u << 6,     // version text is null
+};
+
+// Copies the journal, one line per call, each ended by '\n', into `buffer` (at most
+// size - 1 bytes and a NUL); returns the full text's length.
+QRNL_STANDIN_API int qrnlTestGetJournal(char* buffer, int size);
+QRNL_STANDIN_API void qrnlTestClearJournal();
+// Clears the journal and the switches, restores the default interface list, and
+// numbers the next instance #1 again (instances still alive keep their numbers).
+QRNL_STANDIN_API void qrnlTestReset();
+QRNL_STANDIN_API void qrnlTestSetFailures(unsigned flags);
+// The interface names ('\n'-separated) that instances created or reloaded later see;
+// "" gives none, null the default list ("lo", "eth0").
+QRNL_STANDIN_API void qrnlTestSetInterfaces(const char* names);
+// Frames and chunks fed to an instance so far; -1 for an unknown handle.
+QRNL_STANDIN_API long long qrnlTestFedFrames(void* handle);
+QRNL_STANDIN_API long long qrnlTestFedChunks(void* handle);
+QRNL_STANDIN_API int qrnlTestLiveInstances();
+// Queues a log line (text may be null) for the instance's logger thread; 0 when the
+// handle is unknown.
+QRNL_STANDIN_API int qrnlTestEmitLog(void* handle, int type, const char* text);
+// Returns once every queued log line has been handed to the logger callback.
+QRNL_STANDIN_API void qrnlTestFlushLog(void* handle);
+// Calls the instance's RDS callback on the calling thread; 0 when none is set.
+QRNL_STANDIN_API int qrnlTestEmitRds(void* handle, unsigned char value);
+
+// The journal as a list of lines.
+inline std::vector<std::string> StandinJournal() {
+  std::string text(static_cast<size_t>(qrnlTestGetJournal(nullptr, 0)) + 1, '\0');
+  text.resize(static_cast<size_t>(qrnlTestGetJournal(text.data(), static_cast<int>(text.size()))));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
