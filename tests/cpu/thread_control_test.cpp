@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "support/fake_thread_sched.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -14,40 +15,9 @@ TEST(ThreadControl, MapThreadPriorityLowersEachPriorityAboveNormal) {
   for (const auto& [in, out] : cases) EXPECT_EQ(MapThreadPriority(in), out) << in;
 }
 
-// A fake system: fixed answers, and a record of what was set.
-struct FakeSched {
-  static inline std::int32_t priority = 0;
-  static inline bool affinity_readable = true;
-  static inline bool affinity_settable = true;
-  static inline ThreadGroupAffinity affinity{};
-  static inline ThreadGroupAffinity set_to{};
-
-  static constexpr ThreadSchedOps kOps = {[] { return priority; },
-                                          [](std::int32_t p) {
-                                            priority = p;
-                                            return true;
-                                          },
-                                          [](ThreadGroupAffinity& out) {
-                                            out = affinity;
-                                            return affinity_readable;
-                                          },
-                                          [](const ThreadGroupAffinity& a) {
-                                            set_to = a;
-                                            return affinity_settable;
-                                          }};
-};
-
 class ThreadControlSeam : public testing::Test {
  protected:
-  void SetUp() override {
-    FakeSched::priority = 15;
-    FakeSched::affinity_readable = true;
-    FakeSched::affinity_settable = true;
-    FakeSched::affinity = {0x1'0000'0003ull, 2};
-    FakeSched::set_to = {};
-    SetThreadSchedOpsForTesting(&FakeSched::kOps);
-  }
-  void TearDown() override { SetThreadSchedOpsForTesting(nullptr); }
+  FakeThreadSched sched_{15, 0x1'0000'0003ull, 2};
   LogCapture log_;
 };
 
@@ -65,19 +35,20 @@ TEST_F(ThreadControlSeam, InjectedValuesReachEveryThread) {
 
 TEST_F(ThreadControlSeam, SettingTheMaskKeepsTheGroup) {
   EXPECT_TRUE(SetCurrentThreadAffinity(0xF0));
-  EXPECT_EQ(FakeSched::set_to.mask, 0xF0u);
-  EXPECT_EQ(FakeSched::set_to.group, 2);
+  ASSERT_TRUE(sched_.LastSetAffinity().has_value());
+  EXPECT_EQ(sched_.LastSetAffinity()->mask, 0xF0u);
+  EXPECT_EQ(sched_.LastSetAffinity()->group, 2);
   EXPECT_TRUE(SetCurrentThreadPriority(-2));
-  EXPECT_EQ(GetCurrentThreadPriority(), -2);
+  EXPECT_EQ(sched_.LastSetPriority(), -2);
 }
 
 TEST_F(ThreadControlSeam, AffinityFailuresLogAndReportZeroOrFalse) {
-  FakeSched::affinity_settable = false;
+  sched_.FailAffinitySet(true);
   EXPECT_FALSE(SetCurrentThreadAffinity(1));
   EXPECT_EQ(log_.Texts(), std::vector<std::string>{"Failed to set thread affinity"});
 
   log_.Clear();
-  FakeSched::affinity_readable = false;
+  sched_.FailAffinityRead(true);
   EXPECT_EQ(GetCurrentThreadAffinity(), 0u);
   EXPECT_FALSE(SetCurrentThreadAffinity(1));
   EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"Failed to get thread affinity",
