@@ -124,3 +124,11 @@ std::uint64_t LogQueueDroppedCount() noexcept {
   const CLogQueue* ring = ReadyRing();
   return ring ? ring->Dropped() : 0;
 }
+
+std::uint64_t LogQueuePendingCount() noexcept {
+  const CLogQueue* ring = ReadyRing();
+  if (ring == nullptr) return 0;
+  const std::uint64_t taken = ring->DequeuePosition();
+  const std::uint64_t claimed = ring->EnqueuePosition();
+  return claimed > taken ? claimed - taken : 0;
+}

@@ -109,3 +109,7 @@ void LogFlushTimerCallback();
 
 // [any-thread] Records dropped by the process ring because it was full.
 std::uint64_t LogQueueDroppedCount() noexcept;
+
+// [any-thread] About how many records wait in the process ring (claimed positions not
+// yet taken; exact only while nobody logs or flushes).
+std::uint64_t LogQueuePendingCount() noexcept;

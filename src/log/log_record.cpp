@@ -6,6 +6,8 @@
 #include "platform/thread_id.h"
 
 namespace {
+constexpr std::size_t kInitialMessageCapacity = 120;
+
 LogTime CurrentLogTime() {
   const std::uint64_t micros = platform::SystemTimeMicros();
   return LogTime{static_cast<std::int64_t>(micros / 1000000u),
@@ -21,7 +23,12 @@ CLogRecord::CLogRecord(LogLevel level, const char* function, long long line, con
       object(object),
       line(line),
       function(function),
-      signature(signature) {}
+      signature(signature) {
+  // Most messages fit here, so appending does not grow the buffer piece by piece.
+  std::wstring buffer;
+  buffer.reserve(kInitialMessageCapacity);
+  stream.str(std::move(buffer));
+}
 
 CLogRecord::CLogRecord(NoCapture, LogLevel level)
     : level(level), threadId(0), object(nullptr), line(0), function(""), signature("") {}
@@ -33,7 +40,7 @@ const void* CLogRecord::GetThis() const { return object; }
 long long CLogRecord::GetLine() const { return line; }
 
 const wchar_t* CLogRecord::GetMessage() const {
-  messageCache = stream.str();
+  messageCache.assign(stream.view());
   return messageCache.c_str();
 }
 

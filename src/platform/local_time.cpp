@@ -16,6 +16,11 @@ bool ToLocalTime(std::int64_t secondsSince1970, LocalTime& out) {
   return ok;
 }
 
+LocalTime LocalTimeFromCalendar(const std::tm& parts) {
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                   parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
 LocalTimeFn SetLocalTimeOverride(LocalTimeFn convert) {
   return g_localTimeOverride.exchange(convert, std::memory_order_acq_rel);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace platform {
 
@@ -26,6 +27,9 @@ bool ToLocalTime(std::int64_t secondsSince1970, LocalTime& out);
 // [control-thread] Installs a replacement conversion (nullptr restores the system's)
 // and returns the previous replacement. Meant for tests.
 LocalTimeFn SetLocalTimeOverride(LocalTimeFn convert);
+
+// [any-thread] The fields of a C calendar time (years since 1900, months from 0).
+LocalTime LocalTimeFromCalendar(const std::tm& parts);
 
 // [any-thread] The system's conversion (implemented per platform).
 bool NativeToLocalTime(std::int64_t secondsSince1970, LocalTime& out);

@@ -1,14 +1,33 @@
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/codepage.h"
+
+namespace {
+// Log texts are mostly ASCII, which every converter maps one to one: widen them
+// through a small buffer instead of converting into a new string.
+bool AppendAscii(std::wostream& stream, const char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  wchar_t buffer[128];
+  for (std::size_t done = 0; done < length;) {
+    const std::size_t count = std::min(length - done, std::size(buffer));
+    for (std::size_t i = 0; i < count; ++i) buffer[i] = static_cast<wchar_t>(text[done + i]);
+    stream.write(buffer, static_cast<std::streamsize>(count));
+    done += count;
+  }
+  return true;
+}
+}  // namespace
 
 void AppendUtf8(std::wostream& stream, const char* text) {
   if (text == nullptr) text = "(null)";
   const std::size_t length = std::strlen(text);
-  if (length == 0) return;
+  if (length == 0 || AppendAscii(stream, text, length)) return;
   std::wstring wide;
   if (!platform::CodePageToWide(text, length, platform::kCodePageUtf8, wide)) return;
   stream.write(wide.data(), static_cast<std::streamsize>(wide.size()));
@@ -40,20 +59,34 @@ std::wstring Utf8ToWide(std::string_view text) {
 }
 
 namespace {
-// A template, so that only the branch of this platform's wide text is compiled.
+// Templates, so that only the branch of this platform's wide text is compiled.
 template <std::size_t WideSize = sizeof(wchar_t)>
-std::size_t CountUtf16Units(std::wstring_view text) {
+std::size_t UnitsOf(wchar_t c) {
   if constexpr (WideSize == 2) {
-    return text.size();
+    return 1;
   } else {
-    std::size_t units = text.size();
-    for (const wchar_t c : text) {
-      const auto code = static_cast<std::uint32_t>(c);
-      if (code > 0xFFFF && code <= 0x10FFFF) ++units;
-    }
-    return units;
+    const auto code = static_cast<std::uint32_t>(c);
+    return code > 0xFFFF && code <= 0x10FFFF ? 2 : 1;
   }
 }
 }  // namespace
 
-std::size_t Utf16Length(std::wstring_view text) { return CountUtf16Units(text); }
+std::size_t Utf16Length(std::wstring_view text) {
+  std::size_t units = 0;
+  for (const wchar_t c : text) units += UnitsOf(c);
+  return units;
+}
+
+std::size_t Utf16Prefix(std::wstring_view text, std::size_t units, bool& splitsPair) {
+  splitsPair = false;
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t width = UnitsOf(text[i]);
+    if (used + width > units) {
+      splitsPair = used < units;
+      return i;
+    }
+    used += width;
+  }
+  return text.size();
+}

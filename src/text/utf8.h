@@ -31,3 +31,9 @@ std::wstring Utf8ToWide(std::string_view text);
 
 // [any-thread] The number of UTF-16 units the text has, on either platform.
 std::size_t Utf16Length(std::wstring_view text);
+
+// [any-thread] How many wide characters of `text` fit in `units` UTF-16 units.
+// `splitsPair` tells whether the limit falls inside a character that takes two units;
+// on Windows such a pair is cut in half, which is why cutting texts by UTF-16 units
+// and writing the cut text must give U+FFFD for that character on both platforms.
+std::size_t Utf16Prefix(std::wstring_view text, std::size_t units, bool& splitsPair);

@@ -1,9 +1,28 @@
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/thread_id.h"
 
 namespace platform {
+namespace {
 
-std::uint32_t CurrentThreadId() { return static_cast<std::uint32_t>(gettid()); }
+// gettid is a system call; records take the id often enough that each thread keeps
+// its own. A child process starts with the forking thread's copy, so fork clears it.
+thread_local std::uint32_t t_threadId = 0;
+
+void ForgetThreadIdInChild() { t_threadId = 0; }
+
+std::uint32_t ReadThreadId() {
+  static const bool registered = pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild) == 0;
+  (void)registered;
+  return static_cast<std::uint32_t>(gettid());
+}
+
+}  // namespace
+
+std::uint32_t CurrentThreadId() {
+  if (t_threadId == 0) t_threadId = ReadThreadId();
+  return t_threadId;
+}
 
 }  // namespace platform
