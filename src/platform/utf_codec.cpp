@@ -107,15 +107,18 @@ void EncodeWide(char32_t c, std::wstring& out) {
 }  // namespace
 
 void AppendUtf8FromWide(const wchar_t* text, std::size_t count, std::string& out) {
-  // ASCII runs, the common case, are copied without the general encoder.
-  out.reserve(out.size() + count);
-  for (const wchar_t *p = text, *end = text + count; p != end;) {
-    if (static_cast<std::uint32_t>(*p) < 0x80) {
-      out += static_cast<char>(*p++);
-    } else {
-      EncodeUtf8(DecodeWide(p, end), out);
-    }
+  // The leading ASCII run, usually the whole text, is copied without the encoder.
+  const std::size_t start = out.size();
+  out.resize(start + count);
+  char* ascii = out.data() + start;
+  std::size_t done = 0;
+  while (done < count && static_cast<std::uint32_t>(text[done]) < 0x80) {
+    ascii[done] = static_cast<char>(text[done]);
+    ++done;
   }
+  out.resize(start + done);
+  for (const wchar_t *p = text + done, *end = text + count; p != end;)
+    EncodeUtf8(DecodeWide(p, end), out);
 }
 
 void AppendWideFromUtf8(const char* bytes, std::size_t count, std::wstring& out) {
