@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/chunk_sum_model.h"
+#include "processing/builds/build_choice.h"
 #include "support/cpu_builds.h"
 
 // Parameter names in gtest's messages.

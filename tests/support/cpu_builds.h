@@ -1,13 +1,11 @@
-// Which CPU builds this processor can run, for tests that must skip the others.
+// Skipping the tests of CPU builds this processor cannot run.
 #pragma once
 
 #include <string>
 
 #include "processing/builds/chunk_kernels.h"
 
-// [any-thread] True when the processor has every feature of `build`'s CPU level.
-bool ChunkBuildRunsHere(ChunkBuild build);
-
-// [any-thread] The reason a test of `build` is skipped here ("processor lacks avx2"),
-// or an empty text when the build runs.
+// [any-thread] The reason a test of `build` is skipped here ("processor lacks
+// avx2", or the detected level when a test lowered it), or an empty text when the
+// build runs (ChunkBuildRunsHere).
 std::string ChunkBuildSkipReason(ChunkBuild build);
