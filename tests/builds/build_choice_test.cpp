@@ -11,13 +11,15 @@ TEST(BuildChoice, EachLevelGetsItsBuild) {
     int level;
     ChunkBuild build;
   } rows[] = {
-      {0, ChunkBuild::kSse2},   {1, ChunkBuild::kSse2},      {4, ChunkBuild::kSse2},
-      {7, ChunkBuild::kSse2},   {8, ChunkBuild::kSse42},     {9, ChunkBuild::kAvx},
-      {10, ChunkBuild::kAvx},   {11, ChunkBuild::kAvx2Fma},  {12, ChunkBuild::kAvx512f},
+      {0, ChunkBuild::kSse2},     {1, ChunkBuild::kSse2},     {4, ChunkBuild::kSse2},
+      {7, ChunkBuild::kSse2},     {8, ChunkBuild::kSse42},    {9, ChunkBuild::kAvx},
+      {10, ChunkBuild::kAvx},     {11, ChunkBuild::kAvx2Fma}, {12, ChunkBuild::kAvx512f},
       {13, ChunkBuild::kAvx512f},
   };
-  for (const auto& row : rows) EXPECT_EQ(ChunkBuildForLevel(CpuLevel(row.level)), row.build) << row.level;
-  for (ChunkBuild b : kChunkBuilds) EXPECT_EQ(ChunkBuildForLevel(ChunkBuildLevel(b)), b) << ChunkBuildName(b);
+  for (const auto& row : rows)
+    EXPECT_EQ(ChunkBuildForLevel(CpuLevel(row.level)), row.build) << row.level;
+  for (ChunkBuild b : kChunkBuilds)
+    EXPECT_EQ(ChunkBuildForLevel(ChunkBuildLevel(b)), b) << ChunkBuildName(b);
 }
 
 // Restores the real level and features however a test ends.

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/chunk_sum_model.h"
 #include "processing/builds/build_choice.h"
+#include "support/chunk_sum_model.h"
 #include "support/cpu_builds.h"
 
 // Parameter names in gtest's messages.
@@ -34,10 +34,11 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // a chunk's verdict.
 ::testing::AssertionResult SameSum(float kernel, float model) {
   if (std::isnan(kernel) && std::isnan(model)) return ::testing::AssertionSuccess();
-  if (std::bit_cast<std::uint32_t>(kernel) == std::bit_cast<std::uint32_t>(model)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "kernel " << kernel << " (0x" << std::hex
-                                       << std::bit_cast<std::uint32_t>(kernel) << "), model " << model << " (0x"
-                                       << std::bit_cast<std::uint32_t>(model) << ")";
+  if (std::bit_cast<std::uint32_t>(kernel) == std::bit_cast<std::uint32_t>(model))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "kernel " << kernel << " (0x" << std::hex << std::bit_cast<std::uint32_t>(kernel)
+         << "), model " << model << " (0x" << std::bit_cast<std::uint32_t>(model) << ")";
 }
 
 int FrameIndex(int frames) {
@@ -76,7 +77,8 @@ TEST_P(ChunkKernelTest, CopyAndZeroTouchExactlyTheChunk) {
   constexpr int kGuard = 19;
   constexpr float kGuardValue = -7.25f;
   std::vector<float> src(n + 2 * kGuard), dst(n + 2 * kGuard, kGuardValue);
-  for (int i = 0; i < n + 2 * kGuard; ++i) src[i] = std::bit_cast<float>(0x3f800000u + static_cast<unsigned>(i) * 977u);
+  for (int i = 0; i < n + 2 * kGuard; ++i)
+    src[i] = std::bit_cast<float>(0x3f800000u + static_cast<unsigned>(i) * 977u);
   src[kGuard + 3] = -0.0f;
   src[kGuard + 5] = kNaN;
   src[kGuard + n - 1] = -kInf;
@@ -91,7 +93,8 @@ TEST_P(ChunkKernelTest, CopyAndZeroTouchExactlyTheChunk) {
   kernels_->zero(dst.data() + kGuard);
   for (int i = 0; i < n + 2 * kGuard; ++i) {
     const bool inside = i >= kGuard && i < kGuard + n;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(dst[i]), std::bit_cast<std::uint32_t>(inside ? 0.0f : kGuardValue))
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(dst[i]),
+              std::bit_cast<std::uint32_t>(inside ? 0.0f : kGuardValue))
         << "index " << i - kGuard;
   }
 }
@@ -119,7 +122,8 @@ TEST_P(ChunkKernelTest, SumMatchesModelOnRandomChunks) {
     } else if (k <= 7) {  // huge samples in one lane pattern: strides of 4, 8 and 16
       const int stride = 4 << (rng() % 3);
       const int lane = index(rng) % stride;
-      for (int i = lane; i < n; i += stride * (1 + static_cast<int>(rng() % 4))) chunk[i] = specials[rng() % 4];
+      for (int i = lane; i < n; i += stride * (1 + static_cast<int>(rng() % 4)))
+        chunk[i] = specials[rng() % 4];
     } else if (k == 8) {  // any special, NaN and infinities included
       for (int j = 0; j < 3; ++j) chunk[index(rng)] = specials[rng() % 7];
     }  // k == 9: ordinary samples only
@@ -159,9 +163,13 @@ const OverflowVector kOverflowVectors[] = {
      {{0, 3e38f}, {4, 3e38f}, {8, -3e38f}},
      {"iivvvv", "iivvvv", "vvvvvv", "vvvvvv", "vvvvvv"}},
     {"largest float alone", {{0, FLT_MAX}}, {"vvvvvv", "vvvvvv", "vvvvvv", "vvvvvv", "vvvvvv"}},
-    {"largest float and its negation", {{0, FLT_MAX}, {64, -FLT_MAX}}, {"vvvvvv", "vvvvvv", "vvvvvv", "vvvvvv", "vvvvvv"}},
+    {"largest float and its negation",
+     {{0, FLT_MAX}, {64, -FLT_MAX}},
+     {"vvvvvv", "vvvvvv", "vvvvvv", "vvvvvv", "vvvvvv"}},
     {"one NaN", {{77, kNaN}}, {"iiiiii", "iiiiii", "iiiiii", "iiiiii", "iiiiii"}},
-    {"+inf and -inf", {{3, kInf}, {100, -kInf}}, {"iiiiii", "iiiiii", "iiiiii", "iiiiii", "iiiiii"}},
+    {"+inf and -inf",
+     {{3, kInf}, {100, -kInf}},
+     {"iiiiii", "iiiiii", "iiiiii", "iiiiii", "iiiiii"}},
 };
 
 TEST_P(ChunkKernelTest, OverflowVectorsGetTheirVerdicts) {
@@ -186,11 +194,15 @@ TEST_P(ChunkKernelTest, SumAddsNoStartingValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllBuilds, ChunkKernelTest,
-                         ::testing::Combine(::testing::ValuesIn(kChunkBuilds), ::testing::ValuesIn(kChunkFrameCounts)),
-                         [](const auto& info) { return TestName(std::get<0>(info.param), std::get<1>(info.param)); });
+                         ::testing::Combine(::testing::ValuesIn(kChunkBuilds),
+                                            ::testing::ValuesIn(kChunkFrameCounts)),
+                         [](const auto& info) {
+                           return TestName(std::get<0>(info.param), std::get<1>(info.param));
+                         });
 
 TEST(ChunkKernels, UnknownFrameCountHasNoKernels) {
-  for (int frames : {0, 100, 480, 2048}) EXPECT_EQ(FindChunkKernels(ChunkBuild::kSse2, frames), nullptr) << frames;
+  for (int frames : {0, 100, 480, 2048})
+    EXPECT_EQ(FindChunkKernels(ChunkBuild::kSse2, frames), nullptr) << frames;
 }
 
 // The build texts reach the log after "Vectorize using :" and must be exact.
@@ -202,21 +214,24 @@ TEST(ChunkKernels, BuildPoliciesCarryTheirTexts) {
     ChunkBuild build;
   };
   const Row rows[] = {
-      {isa_sse2::Kernels::kName, isa_sse2::Kernels::kBuildText, isa_sse2::Kernels::kVectorBytes, isa_sse2::Kernels::kBuild},
+      {isa_sse2::Kernels::kName, isa_sse2::Kernels::kBuildText, isa_sse2::Kernels::kVectorBytes,
+       isa_sse2::Kernels::kBuild},
       {isa_sse42::Kernels::kName, isa_sse42::Kernels::kBuildText, isa_sse42::Kernels::kVectorBytes,
        isa_sse42::Kernels::kBuild},
-      {isa_avx::Kernels::kName, isa_avx::Kernels::kBuildText, isa_avx::Kernels::kVectorBytes, isa_avx::Kernels::kBuild},
-      {isa_avx2fma::Kernels::kName, isa_avx2fma::Kernels::kBuildText, isa_avx2fma::Kernels::kVectorBytes,
-       isa_avx2fma::Kernels::kBuild},
-      {isa_avx512f::Kernels::kName, isa_avx512f::Kernels::kBuildText, isa_avx512f::Kernels::kVectorBytes,
-       isa_avx512f::Kernels::kBuild},
+      {isa_avx::Kernels::kName, isa_avx::Kernels::kBuildText, isa_avx::Kernels::kVectorBytes,
+       isa_avx::Kernels::kBuild},
+      {isa_avx2fma::Kernels::kName, isa_avx2fma::Kernels::kBuildText,
+       isa_avx2fma::Kernels::kVectorBytes, isa_avx2fma::Kernels::kBuild},
+      {isa_avx512f::Kernels::kName, isa_avx512f::Kernels::kBuildText,
+       isa_avx512f::Kernels::kVectorBytes, isa_avx512f::Kernels::kBuild},
   };
   const Row want[] = {
       {"sse2", "SSE, SSE2", 16, ChunkBuild::kSse2},
       {"sse42", "SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2", 16, ChunkBuild::kSse42},
       {"avx", "AVX SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2", 32, ChunkBuild::kAvx},
       {"avx2+fma", "AVX SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2", 32, ChunkBuild::kAvx2Fma},
-      {"avx512f", "AVX512, FMA, AVX2, AVX, SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2", 64, ChunkBuild::kAvx512f},
+      {"avx512f", "AVX512, FMA, AVX2, AVX, SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2", 64,
+       ChunkBuild::kAvx512f},
   };
   for (int i = 0; i < kChunkBuildCount; ++i) {
     EXPECT_STREQ(rows[i].name, want[i].name);

@@ -35,14 +35,16 @@ Values AddBlocks(const Values& a, const Values& b) {
 
 std::vector<Values> Blocks(const float* chunk, int frames, int lanes) {
   std::vector<Values> blocks;
-  for (int k = 0; k < frames / lanes; ++k) blocks.emplace_back(chunk + k * lanes, chunk + (k + 1) * lanes);
+  for (int k = 0; k < frames / lanes; ++k)
+    blocks.emplace_back(chunk + k * lanes, chunk + (k + 1) * lanes);
   return blocks;
 }
 
 Values PairwiseLevels(std::vector<Values> list) {
   while (list.size() > 1) {
     std::vector<Values> next;
-    for (std::size_t i = 0; i < list.size(); i += 2) next.push_back(AddBlocks(list[i], list[i + 1]));
+    for (std::size_t i = 0; i < list.size(); i += 2)
+      next.push_back(AddBlocks(list[i], list[i + 1]));
     list = std::move(next);
   }
   return list[0];
@@ -55,7 +57,8 @@ float BlockSum(const float* chunk, int frames, int lanes, bool pairwise) {
   Values r;
   if (frames == 192) {
     std::vector<Values> triples;
-    for (std::size_t g = 0; g < m / 3; ++g) triples.push_back(AddBlocks(AddBlocks(b[3 * g + 1], b[3 * g + 2]), b[3 * g]));
+    for (std::size_t g = 0; g < m / 3; ++g)
+      triples.push_back(AddBlocks(AddBlocks(b[3 * g + 1], b[3 * g + 2]), b[3 * g]));
     r = PairwiseLevels(triples);
   } else if (pairwise) {
     r = PairwiseLevels(b);

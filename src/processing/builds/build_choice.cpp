@@ -10,11 +10,16 @@ ChunkBuild ChunkBuildForLevel(CpuLevel level) {
 
 CpuLevel ChunkBuildLevel(ChunkBuild build) {
   switch (build) {
-    case ChunkBuild::kSse2: return CPU_LEVEL_SSE2;
-    case ChunkBuild::kSse42: return CPU_LEVEL_SSE42;
-    case ChunkBuild::kAvx: return CPU_LEVEL_AVX;
-    case ChunkBuild::kAvx2Fma: return CPU_LEVEL_AVX2_FMA;
-    case ChunkBuild::kAvx512f: return CPU_LEVEL_AVX512F;
+    case ChunkBuild::kSse2:
+      return CPU_LEVEL_SSE2;
+    case ChunkBuild::kSse42:
+      return CPU_LEVEL_SSE42;
+    case ChunkBuild::kAvx:
+      return CPU_LEVEL_AVX;
+    case ChunkBuild::kAvx2Fma:
+      return CPU_LEVEL_AVX2_FMA;
+    case ChunkBuild::kAvx512f:
+      return CPU_LEVEL_AVX512F;
   }
   return CPU_LEVEL_SSE2;
 }

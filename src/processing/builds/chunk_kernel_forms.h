@@ -112,12 +112,15 @@ PLUGQRNL_KERNEL_INLINE void ZeroChunk(float* dst) {
 // Leaves of the pairwise tree: single blocks, or the triples of the 192-frame form.
 template <class V>
 struct BlockLeaf {
-  PLUGQRNL_KERNEL_INLINE typename V::Reg At(const float* chunk, int k) { return Block<V>(chunk, k); }
+  PLUGQRNL_KERNEL_INLINE typename V::Reg At(const float* chunk, int k) {
+    return Block<V>(chunk, k);
+  }
 };
 template <class V>
 struct TripleLeaf {
   PLUGQRNL_KERNEL_INLINE typename V::Reg At(const float* chunk, int g) {
-    return V::Add(V::Add(Block<V>(chunk, 3 * g + 1), Block<V>(chunk, 3 * g + 2)), Block<V>(chunk, 3 * g));
+    return V::Add(V::Add(Block<V>(chunk, 3 * g + 1), Block<V>(chunk, 3 * g + 2)),
+                  Block<V>(chunk, 3 * g));
   }
 };
 
@@ -130,7 +133,8 @@ PLUGQRNL_KERNEL_INLINE typename V::Reg Pairwise(const float* chunk) {
   if constexpr (Count == 1) {
     return Leaf::At(chunk, First);
   } else {
-    return V::Add(Pairwise<V, Leaf, First, Count / 2>(chunk), Pairwise<V, Leaf, First + Count / 2, Count / 2>(chunk));
+    return V::Add(Pairwise<V, Leaf, First, Count / 2>(chunk),
+                  Pairwise<V, Leaf, First + Count / 2, Count / 2>(chunk));
   }
 }
 
@@ -174,29 +178,29 @@ PLUGQRNL_KERNEL_INLINE float SumChunk(const float* chunk) {
 
 // Defines one build's kernels in its namespace, for vector type V, and instantiates
 // them for every chunk frame count. Used once per level unit.
-#define PLUGQRNL_DEFINE_CHUNK_KERNELS(ns, V, build)                                     \
-  namespace ns {                                                                        \
-  template <int N>                                                                      \
-  void Copy(float* dst, const float* src) noexcept {                                    \
-    CopyChunk<V, N>(dst, src);                                                          \
-  }                                                                                     \
-  template <int N>                                                                      \
-  float Sum(const float* chunk) noexcept {                                              \
-    return SumChunk<V, N, SumFormOf(build, N)>(chunk);                                  \
-  }                                                                                     \
-  template <int N>                                                                      \
-  void Zero(float* dst) noexcept {                                                      \
-    ZeroChunk<V, N>(dst);                                                               \
-  }                                                                                     \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(128)                                               \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(192)                                               \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(256)                                               \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(512)                                               \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(960)                                               \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(1024)                                              \
+#define PLUGQRNL_DEFINE_CHUNK_KERNELS(ns, V, build)    \
+  namespace ns {                                       \
+  template <int N>                                     \
+  void Copy(float* dst, const float* src) noexcept {   \
+    CopyChunk<V, N>(dst, src);                         \
+  }                                                    \
+  template <int N>                                     \
+  float Sum(const float* chunk) noexcept {             \
+    return SumChunk<V, N, SumFormOf(build, N)>(chunk); \
+  }                                                    \
+  template <int N>                                     \
+  void Zero(float* dst) noexcept {                     \
+    ZeroChunk<V, N>(dst);                              \
+  }                                                    \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(128)              \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(192)              \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(256)              \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(512)              \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(960)              \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(1024)             \
   }
 
-#define PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(n)                 \
-  template void Copy<n>(float*, const float*) noexcept;       \
-  template float Sum<n>(const float*) noexcept;               \
+#define PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(n)           \
+  template void Copy<n>(float*, const float*) noexcept; \
+  template float Sum<n>(const float*) noexcept;         \
   template void Zero<n>(float*) noexcept;

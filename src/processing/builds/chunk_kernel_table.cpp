@@ -17,11 +17,16 @@ constexpr ChunkKernelFunctions kTable[] = {
 
 const ChunkKernelFunctions* TableOf(ChunkBuild build) {
   switch (build) {
-    case ChunkBuild::kSse2: return kTable<isa_sse2::Kernels>;
-    case ChunkBuild::kSse42: return kTable<isa_sse42::Kernels>;
-    case ChunkBuild::kAvx: return kTable<isa_avx::Kernels>;
-    case ChunkBuild::kAvx2Fma: return kTable<isa_avx2fma::Kernels>;
-    case ChunkBuild::kAvx512f: return kTable<isa_avx512f::Kernels>;
+    case ChunkBuild::kSse2:
+      return kTable<isa_sse2::Kernels>;
+    case ChunkBuild::kSse42:
+      return kTable<isa_sse42::Kernels>;
+    case ChunkBuild::kAvx:
+      return kTable<isa_avx::Kernels>;
+    case ChunkBuild::kAvx2Fma:
+      return kTable<isa_avx2fma::Kernels>;
+    case ChunkBuild::kAvx512f:
+      return kTable<isa_avx512f::Kernels>;
   }
   return nullptr;
 }
@@ -39,11 +44,16 @@ const ChunkKernelFunctions* FindChunkKernels(ChunkBuild build, int frames) {
 
 const char* ChunkBuildName(ChunkBuild build) {
   switch (build) {
-    case ChunkBuild::kSse2: return isa_sse2::Kernels::kName;
-    case ChunkBuild::kSse42: return isa_sse42::Kernels::kName;
-    case ChunkBuild::kAvx: return isa_avx::Kernels::kName;
-    case ChunkBuild::kAvx2Fma: return isa_avx2fma::Kernels::kName;
-    case ChunkBuild::kAvx512f: return isa_avx512f::Kernels::kName;
+    case ChunkBuild::kSse2:
+      return isa_sse2::Kernels::kName;
+    case ChunkBuild::kSse42:
+      return isa_sse42::Kernels::kName;
+    case ChunkBuild::kAvx:
+      return isa_avx::Kernels::kName;
+    case ChunkBuild::kAvx2Fma:
+      return isa_avx2fma::Kernels::kName;
+    case ChunkBuild::kAvx512f:
+      return isa_avx512f::Kernels::kName;
   }
   return "?";
 }

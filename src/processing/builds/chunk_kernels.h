@@ -47,59 +47,64 @@
 
 // The CPU builds of the processing stage, lowest first.
 enum class ChunkBuild : int {
-  kSse2 = 0,    // CpuLevel 7 and below
-  kSse42 = 1,   // CpuLevel 8 (sse42)
-  kAvx = 2,     // CpuLevel 9 and 10 (avx, avx2)
-  kAvx2Fma = 3, // CpuLevel 11 (avx2+fma)
-  kAvx512f = 4, // CpuLevel 12 (avx512f)
+  kSse2 = 0,     // CpuLevel 7 and below
+  kSse42 = 1,    // CpuLevel 8 (sse42)
+  kAvx = 2,      // CpuLevel 9 and 10 (avx, avx2)
+  kAvx2Fma = 3,  // CpuLevel 11 (avx2+fma)
+  kAvx512f = 4,  // CpuLevel 12 (avx512f)
 };
 inline constexpr int kChunkBuildCount = 5;
 inline constexpr ChunkBuild kChunkBuilds[kChunkBuildCount] = {
-    ChunkBuild::kSse2, ChunkBuild::kSse42, ChunkBuild::kAvx, ChunkBuild::kAvx2Fma, ChunkBuild::kAvx512f};
+    ChunkBuild::kSse2, ChunkBuild::kSse42, ChunkBuild::kAvx, ChunkBuild::kAvx2Fma,
+    ChunkBuild::kAvx512f};
 
 // The IO frame counts (samples per chunk) that stages are built for.
 inline constexpr int kChunkFrameCounts[] = {128, 192, 256, 512, 960, 1024};
 
 template <int N>
-inline constexpr bool kIsChunkFrameCount = N == 128 || N == 192 || N == 256 || N == 512 || N == 960 || N == 1024;
+inline constexpr bool kIsChunkFrameCount =
+    N == 128 || N == 192 || N == 256 || N == 512 || N == 960 || N == 1024;
 
 // Declares one build's kernels (defined in its level unit) and its policy.
-#define PLUGQRNL_CHUNK_BUILD(ns, build, name, build_text, vector_bytes)                   \
-  namespace ns {                                                                          \
-  template <int N>                                                                        \
-  void Copy(float* dst, const float* src) noexcept;                                       \
-  template <int N>                                                                        \
-  float Sum(const float* chunk) noexcept;                                                 \
-  template <int N>                                                                        \
-  void Zero(float* dst) noexcept;                                                         \
-  struct Kernels {                                                                        \
-    static constexpr ChunkBuild kBuild = build;                                           \
-    static constexpr const char* kName = name;                                            \
-    static constexpr const char* kBuildText = build_text;                                 \
-    static constexpr std::size_t kVectorBytes = vector_bytes;                             \
-    template <int N>                                                                      \
-    static void Copy(float* dst, const float* src) noexcept {                             \
-      static_assert(kIsChunkFrameCount<N>);                                               \
-      ns::Copy<N>(dst, src);                                                              \
-    }                                                                                     \
-    template <int N>                                                                      \
-    static float Sum(const float* chunk) noexcept {                                       \
-      static_assert(kIsChunkFrameCount<N>);                                               \
-      return ns::Sum<N>(chunk);                                                           \
-    }                                                                                     \
-    template <int N>                                                                      \
-    static void Zero(float* dst) noexcept {                                               \
-      static_assert(kIsChunkFrameCount<N>);                                               \
-      ns::Zero<N>(dst);                                                                   \
-    }                                                                                     \
-  };                                                                                      \
+#define PLUGQRNL_CHUNK_BUILD(ns, build, name, build_text, vector_bytes) \
+  namespace ns {                                                        \
+  template <int N>                                                      \
+  void Copy(float* dst, const float* src) noexcept;                     \
+  template <int N>                                                      \
+  float Sum(const float* chunk) noexcept;                               \
+  template <int N>                                                      \
+  void Zero(float* dst) noexcept;                                       \
+  struct Kernels {                                                      \
+    static constexpr ChunkBuild kBuild = build;                         \
+    static constexpr const char* kName = name;                          \
+    static constexpr const char* kBuildText = build_text;               \
+    static constexpr std::size_t kVectorBytes = vector_bytes;           \
+    template <int N>                                                    \
+    static void Copy(float* dst, const float* src) noexcept {           \
+      static_assert(kIsChunkFrameCount<N>);                             \
+      ns::Copy<N>(dst, src);                                            \
+    }                                                                   \
+    template <int N>                                                    \
+    static float Sum(const float* chunk) noexcept {                     \
+      static_assert(kIsChunkFrameCount<N>);                             \
+      return ns::Sum<N>(chunk);                                         \
+    }                                                                   \
+    template <int N>                                                    \
+    static void Zero(float* dst) noexcept {                             \
+      static_assert(kIsChunkFrameCount<N>);                             \
+      ns::Zero<N>(dst);                                                 \
+    }                                                                   \
+  };                                                                    \
   }
 
 PLUGQRNL_CHUNK_BUILD(isa_sse2, ChunkBuild::kSse2, "sse2", "SSE, SSE2", 16)
-PLUGQRNL_CHUNK_BUILD(isa_sse42, ChunkBuild::kSse42, "sse42", "SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2", 16)
+PLUGQRNL_CHUNK_BUILD(isa_sse42, ChunkBuild::kSse42, "sse42",
+                     "SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2", 16)
 // The AVX and AVX2+FMA texts are the same, with no comma after "AVX".
-PLUGQRNL_CHUNK_BUILD(isa_avx, ChunkBuild::kAvx, "avx", "AVX SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2", 32)
-PLUGQRNL_CHUNK_BUILD(isa_avx2fma, ChunkBuild::kAvx2Fma, "avx2+fma", "AVX SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2", 32)
+PLUGQRNL_CHUNK_BUILD(isa_avx, ChunkBuild::kAvx, "avx", "AVX SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2",
+                     32)
+PLUGQRNL_CHUNK_BUILD(isa_avx2fma, ChunkBuild::kAvx2Fma, "avx2+fma",
+                     "AVX SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2", 32)
 PLUGQRNL_CHUNK_BUILD(isa_avx512f, ChunkBuild::kAvx512f, "avx512f",
                      "AVX512, FMA, AVX2, AVX, SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2", 64)
 
