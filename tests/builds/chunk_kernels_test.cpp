@@ -193,6 +193,45 @@ TEST_P(ChunkKernelTest, SumAddsNoStartingValue) {
   EXPECT_EQ(std::bit_cast<std::uint32_t>(kernels_->sum(chunk.data())), 0x80000000u);
 }
 
+// A stage keeps its chunk copies on the audio thread's stack, aligned to the build's
+// vector width. mingw's gcc keeps the Win64 stack only 16-byte aligned, so this
+// proves (under wine) that an over-aligned local still gets its alignment, and that
+// the kernels work on it, deeper in the stack than the test body.
+template <std::size_t Align>
+[[gnu::noinline]] float CopySumOnAlignedStack(const ChunkKernelFunctions* k, const float* src,
+                                              int frames, std::uintptr_t* misalignment) {
+  alignas(Align) float local[1024];
+  *misalignment = reinterpret_cast<std::uintptr_t>(local) % Align;
+  k->copy(local, src);
+  const float sum = k->sum(local);
+  k->zero(local);
+  for (int i = 0; i < frames; ++i) {
+    if (std::bit_cast<std::uint32_t>(local[i]) != 0) return kNaN;
+  }
+  return sum;
+}
+
+TEST_P(ChunkKernelTest, StackBuffersKeepTheBuildsAlignment) {
+  std::vector<float> src(frames(), 0.5f);
+  std::uintptr_t misalignment = 1;
+  float sum = 0;
+  switch (ChunkBuildVectorBytes(build())) {
+    case 16:
+      sum = CopySumOnAlignedStack<16>(kernels_, src.data(), frames(), &misalignment);
+      break;
+    case 32:
+      sum = CopySumOnAlignedStack<32>(kernels_, src.data(), frames(), &misalignment);
+      break;
+    case 64:
+      sum = CopySumOnAlignedStack<64>(kernels_, src.data(), frames(), &misalignment);
+      break;
+    default:
+      FAIL() << "unexpected vector width";
+  }
+  EXPECT_EQ(misalignment, 0u);
+  EXPECT_EQ(sum, 0.5f * static_cast<float>(frames()));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllBuilds, ChunkKernelTest,
                          ::testing::Combine(::testing::ValuesIn(kChunkBuilds),
                                             ::testing::ValuesIn(kChunkFrameCounts)),

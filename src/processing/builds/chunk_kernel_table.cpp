@@ -15,26 +15,38 @@ constexpr ChunkKernelFunctions kTable[] = {
     FunctionsOf<Kernels, 512>(), FunctionsOf<Kernels, 960>(), FunctionsOf<Kernels, 1024>(),
 };
 
-const ChunkKernelFunctions* TableOf(ChunkBuild build) {
+// What the run-time lookups need of one build's policy.
+struct BuildFacts {
+  const ChunkKernelFunctions* table;
+  const char* name;
+  std::size_t vector_bytes;
+};
+
+template <class Kernels>
+constexpr BuildFacts kFacts = {kTable<Kernels>, Kernels::kName, Kernels::kVectorBytes};
+
+constexpr BuildFacts kUnknown = {nullptr, "?", 0};
+
+const BuildFacts& FactsOf(ChunkBuild build) {
   switch (build) {
     case ChunkBuild::kSse2:
-      return kTable<isa_sse2::Kernels>;
+      return kFacts<isa_sse2::Kernels>;
     case ChunkBuild::kSse42:
-      return kTable<isa_sse42::Kernels>;
+      return kFacts<isa_sse42::Kernels>;
     case ChunkBuild::kAvx:
-      return kTable<isa_avx::Kernels>;
+      return kFacts<isa_avx::Kernels>;
     case ChunkBuild::kAvx2Fma:
-      return kTable<isa_avx2fma::Kernels>;
+      return kFacts<isa_avx2fma::Kernels>;
     case ChunkBuild::kAvx512f:
-      return kTable<isa_avx512f::Kernels>;
+      return kFacts<isa_avx512f::Kernels>;
   }
-  return nullptr;
+  return kUnknown;
 }
 
 }  // namespace
 
 const ChunkKernelFunctions* FindChunkKernels(ChunkBuild build, int frames) {
-  const ChunkKernelFunctions* table = TableOf(build);
+  const ChunkKernelFunctions* table = FactsOf(build).table;
   if (table == nullptr) return nullptr;
   for (std::size_t i = 0; i < std::size(kChunkFrameCounts); ++i) {
     if (kChunkFrameCounts[i] == frames) return &table[i];
@@ -42,18 +54,6 @@ const ChunkKernelFunctions* FindChunkKernels(ChunkBuild build, int frames) {
   return nullptr;
 }
 
-const char* ChunkBuildName(ChunkBuild build) {
-  switch (build) {
-    case ChunkBuild::kSse2:
-      return isa_sse2::Kernels::kName;
-    case ChunkBuild::kSse42:
-      return isa_sse42::Kernels::kName;
-    case ChunkBuild::kAvx:
-      return isa_avx::Kernels::kName;
-    case ChunkBuild::kAvx2Fma:
-      return isa_avx2fma::Kernels::kName;
-    case ChunkBuild::kAvx512f:
-      return isa_avx512f::Kernels::kName;
-  }
-  return "?";
-}
+const char* ChunkBuildName(ChunkBuild build) { return FactsOf(build).name; }
+
+std::size_t ChunkBuildVectorBytes(ChunkBuild build) { return FactsOf(build).vector_bytes; }

@@ -126,3 +126,6 @@ const ChunkKernelFunctions* FindChunkKernels(ChunkBuild build, int frames);
 // [any-thread] The policy's kName of `build` ("sse2" ... "avx512f"); "?" for any
 // other value. Static text.
 const char* ChunkBuildName(ChunkBuild build);
+
+// [any-thread] The policy's kVectorBytes of `build`; 0 for any other value.
+std::size_t ChunkBuildVectorBytes(ChunkBuild build);
