@@ -99,6 +99,7 @@ PLUGQRNL_KERNEL_INLINE typename V::Reg Block(const float* chunk, int k) {
 template <class V, int N>
 PLUGQRNL_KERNEL_INLINE void CopyChunk(float* dst, const float* src) {
   static_assert(N % V::kLanes == 0);
+#pragma GCC unroll 8
   for (int i = 0; i < N; i += V::kLanes) V::Store(dst + i, V::Load(src + i));
 }
 
@@ -106,6 +107,7 @@ template <class V, int N>
 PLUGQRNL_KERNEL_INLINE void ZeroChunk(float* dst) {
   static_assert(N % V::kLanes == 0);
   const typename V::Reg zero = V::Zero();
+#pragma GCC unroll 8
   for (int i = 0; i < N; i += V::kLanes) V::Store(dst + i, zero);
 }
 
