@@ -1,0 +1,104 @@
+#include "settings/json_report.h"
+
+#include <cstdio>
+
+#include "log/log.h"
+
+CReportMessage& CReportMessage::operator<<(const char* text) {
+  text_ += text ? text : "(null)";
+  return *this;
+}
+
+CReportMessage& CReportMessage::operator<<(std::string_view text) {
+  text_ += text;
+  return *this;
+}
+
+CReportMessage& CReportMessage::operator<<(double value) {
+  char buffer[64];
+  int n = std::snprintf(buffer, sizeof buffer, "%g", value);
+  if (n > 0) text_.append(buffer, static_cast<std::size_t>(n));
+  return *this;
+}
+
+CJsonReport& CJsonReport::AddPath(std::string_view name) {
+  if (!ok) path.emplace_back(name);
+  for (CJsonReport& element : ignored) element.path.emplace_back(name);
+  return *this;
+}
+
+CJsonReport& CJsonReport::AddIndex(std::size_t index) {
+  std::string component = "[";
+  component += std::to_string(index);
+  component += ']';
+  return AddPath(component);
+}
+
+CJsonReport& CJsonReport::Merge(const CJsonReport& child) {
+  if (!child.ok) {
+    ok = false;
+    path = child.path;
+    message << child.message.str();
+  }
+  ignored.insert(ignored.end(), child.ignored.begin(), child.ignored.end());
+  return *this;
+}
+
+CJsonReport& CJsonReport::Merge(CJsonReport&& child) {
+  if (!child.ok) {
+    ok = false;
+    path = std::move(child.path);
+    message << child.message.str();
+  }
+  if (ignored.empty()) {
+    ignored = std::move(child.ignored);
+  } else {
+    for (CJsonReport& element : child.ignored) ignored.push_back(std::move(element));
+  }
+  child = CJsonReport();
+  return *this;
+}
+
+CJsonReport& CJsonReport::MergeDistinct(const CJsonReport& child) {
+  if (!child.ok) {
+    ok = false;
+    path = child.path;
+    message << child.message.str();
+  }
+  const std::size_t own = ignored.size();
+  for (const CJsonReport& element : child.ignored) {
+    const std::string text = element.GetText();
+    bool seen = false;
+    for (std::size_t i = 0; i < own && !seen; ++i) seen = ignored[i].GetText() == text;
+    if (!seen) ignored.push_back(element);
+  }
+  return *this;
+}
+
+std::string CJsonReport::GetText() const {
+  std::string text = message.str();
+  if (path.empty()) return text;
+  text += " in ";
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if (it != path.rbegin() && (it->empty() || it->front() != '[')) text += '.';
+    text += *it;
+  }
+  return text;
+}
+
+void CJsonReport::IgnoreFailure() {
+  if (ok) return;
+  CJsonReport failed = *this;
+  ignored.push_back(std::move(failed));
+  ok = true;
+  message.clear();
+  path.clear();
+}
+
+void LogIgnored(std::string_view prefix, const CJsonReport& report) {
+  if (report.ignored.empty()) return;
+  std::vector<std::string> texts;
+  texts.reserve(report.ignored.size());
+  for (const CJsonReport& element : report.ignored) texts.push_back(element.GetText());
+  for (const std::string& text : texts) LOGM(LL_WARN, prefix, ": ignored ", text);
+}
