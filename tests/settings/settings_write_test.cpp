@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "json_test_util.h"
+#include "platform/fp_control.h"
 #include "settings/json_write.h"
 
 namespace {
@@ -189,26 +189,31 @@ TEST(SettingsWrite, DoublesRoundHalfToEvenAndReplaceNonFinite) {
   for (const Case& c : cases) EXPECT_EQ(WrittenInterval(c.value), c.text) << c.value;
 }
 
+// The SSE control and status register carries the rounding mode and exception flags of
+// double arithmetic on x86-64, on every platform alike.
+constexpr std::uint32_t kRoundingBits = 0x6000;
+constexpr std::uint32_t kRoundUp = 0x4000;
+constexpr std::uint32_t kInvalidFlag = 0x01;
+constexpr std::uint32_t kDivideOverflowUnderflow = 0x04 | 0x08 | 0x10;
+
 TEST(SettingsWrite, FloatingPointEnvironmentIsLeftAsFound) {
-  std::fenv_t saved;
-  std::fegetenv(&saved);
-  for (int mode : {FE_TONEAREST, FE_UPWARD}) {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    std::fesetround(mode);
-    std::feraiseexcept(FE_INVALID);
+  const std::uint32_t saved = GetFpControlWord();
+  for (std::uint32_t mode : {0u, kRoundUp}) {
+    SetFpControlWord((saved & ~(kRoundingBits | 0x3Fu)) | mode | kInvalidFlag);
     WrittenInterval(std::numeric_limits<double>::infinity());
     WrittenInterval(std::numeric_limits<double>::quiet_NaN());
     WrittenInterval(1e308);
     WrittenInterval(0.25);
-    EXPECT_EQ(std::fegetround(), mode);
-    EXPECT_TRUE(std::fetestexcept(FE_INVALID));
-    EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_UNDERFLOW));
+    const std::uint32_t after = GetFpControlWord();
+    SetFpControlWord(saved);
+    EXPECT_EQ(after & kRoundingBits, mode);
+    EXPECT_TRUE(after & kInvalidFlag);
+    EXPECT_FALSE(after & kDivideOverflowUnderflow);
   }
-  std::fesetenv(&saved);
   // The rounding mode of the thread applies: upward rounding lifts the tie 0.25 to 0.3.
-  std::fesetround(FE_UPWARD);
+  SetFpControlWord((saved & ~kRoundingBits) | kRoundUp);
   const std::string upward = WrittenInterval(0.25);
-  std::fesetenv(&saved);
+  SetFpControlWord(saved);
   EXPECT_EQ(upward, "0.3");
 }
 
