@@ -62,4 +62,15 @@ bool PrepareTarget(JsonValue& target, JsonOptions& options, CJsonReport& report)
   return false;
 }
 
+bool OpenMember(JsonValue& target, JsonOptions& options, const char* name, CJsonReport& report,
+                JsonMemberIterator& it, bool& selecting, JsonValue& value) {
+  if (!PrepareTarget(target, options, report)) return false;
+  it = FindMember(target, name);
+  selecting = options & kJsonSelect;
+  if (!selecting) return true;
+  if (it == target.MemberEnd()) return false;
+  DeepCopy(value, it->value);
+  return true;
+}
+
 }  // namespace jsonsteps

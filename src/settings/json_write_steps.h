@@ -35,6 +35,14 @@ void StoreMember(JsonValue& target, JsonMemberIterator it, const char* name, Jso
 // mode is dropped. False (with the failure in `report`) for any other non-object.
 bool PrepareTarget(JsonValue& target, JsonOptions& options, CJsonReport& report);
 
+// The opening steps of a member writer that builds its new value aside: prepares the
+// target and looks the member up. False when the writer is done: failed (`report`
+// says why) or, in selection mode, the member is absent. Otherwise `it` is the member
+// (or the end), `selecting` whether selection mode holds, and `value` the new value's
+// start: a copy of the member's value (its pattern) in selection mode, else null.
+bool OpenMember(JsonValue& target, JsonOptions& options, const char* name, CJsonReport& report,
+                JsonMemberIterator& it, bool& selecting, JsonValue& value);
+
 // A scalar member: `set(value)` writes the field into a value, whatever it held.
 template <class Set>
 CJsonReport WriteScalarMember(JsonValue& target, JsonOptions options, const char* name, Set&& set) {
@@ -71,18 +79,16 @@ template <class Fill>
 CJsonReport WriteRecordMember(JsonValue& target, JsonOptions options, const char* name, Fill&& fill,
                               EmptyMember empty = EmptyMember::RemoveIfPattern) {
   CJsonReport report;
-  if (!PrepareTarget(target, options, report)) return report;
-  JsonMemberIterator it = FindMember(target, name);
-  const bool selecting = options & kJsonSelect;
-  const bool present = it != target.MemberEnd();
-  if (selecting && !present) return report;
+  JsonMemberIterator it;
+  bool selecting;
   JsonValue value;
-  if (selecting) DeepCopy(value, it->value);
+  if (!OpenMember(target, options, name, report, it, selecting, value)) return report;
   report = WriteRecord(value, options, fill);
   if (!report.ok) {
     report.AddPath(name);
     return report;
   }
+  const bool present = it != target.MemberEnd();
   StoreMember(target, it, name, value, empty == EmptyMember::Remove || (selecting && present));
   return CJsonReport();
 }

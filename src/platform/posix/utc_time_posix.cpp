@@ -1,0 +1,15 @@
+#include <time.h>
+
+#include "platform/utc_time.h"
+
+namespace platform {
+
+bool ToUtcTime(std::int64_t secondsSince1970, std::tm& out) {
+  const time_t seconds = static_cast<time_t>(secondsSince1970);
+  out = std::tm{};
+  if (gmtime_r(&seconds, &out) != nullptr) return true;
+  out = std::tm{};
+  return false;
+}
+
+}  // namespace platform
