@@ -1,0 +1,186 @@
+#include "processing/encoder_manager.h"
+
+#include "encoder/encoder_instance.h"
+#include "encoder/encoder_library.h"
+#include "host/cloud_processing.h"
+#include "log/log.h"
+#include "processing/thread_control.h"
+#include "settings/process_vars.h"
+
+namespace {
+
+// Encoder settings by id. The three setters have separate id spaces.
+constexpr std::int32_t kIntBitrate = 0;
+constexpr std::int32_t kIntTotalRate = 2;
+constexpr std::int32_t kIntRedundancyDelay = 3;
+constexpr std::int32_t kIntRedundancyOverhead = 4;
+constexpr std::int32_t kIntVersion = 6;
+constexpr std::int32_t kIntPriority = 17;
+constexpr std::int32_t kIntAffinity = 18;
+constexpr std::int32_t kBoolUnused6 = 6;
+constexpr std::int32_t kBoolRtp = 26;
+constexpr std::int32_t kFloatFixed2 = 2;
+constexpr std::int32_t kFloatKeyframeInterval = 5;
+constexpr std::int32_t kFloatPartialKeyframeInterval = 26;
+
+void SetInt(const CEncoderInstance& encoder, std::int32_t id, std::int32_t value) {
+  encoder.GetLibrary()->qrnlEncoderSetIntSetting(encoder.GetHandle(), &id, &value);
+}
+
+void SetBool(const CEncoderInstance& encoder, std::int32_t id, bool value) {
+  encoder.GetLibrary()->qrnlEncoderSetBoolSetting(encoder.GetHandle(), &id, &value);
+}
+
+void SetFloat(const CEncoderInstance& encoder, std::int32_t id, float value) {
+  encoder.GetLibrary()->qrnlEncoderSetFloatSetting(encoder.GetHandle(), &id, &value);
+}
+
+bool AnyDestinationOn(const CSettings& settings) {
+  for (const CDestSettings& dest : settings.targets.dests)
+    if (dest.on) return true;
+  return false;
+}
+
+}  // namespace
+
+float ComputeTotalRate(const CSettings& settings) {
+  const CRecoverySettings& recovery = settings.recovery;
+  const CQualitySettings& quality = settings.quality;
+  float factor = 1.0f;
+  if (recovery.redundancy_delay > 0)
+    factor = 1.0f + static_cast<float>(recovery.redundancy_overhead) /
+                        static_cast<float>(recovery.redundancy_delay);
+  float base = static_cast<float>(static_cast<std::uint32_t>(quality.bitrate));
+  if (quality.version > 4 && quality.rtp) base += 5.0f;
+  // The product is rounded to single precision before the sum: the code is built with
+  // contraction off, so no fused multiply-add can change the result between builds.
+  const float product = factor * base;
+  return static_cast<float>(recovery.limit_extra_rate) + product;
+}
+
+CEncoderManager::CEncoderManager(CEncoderLibrary* library, CCloudProcessing* owner,
+                                 const CSettings* settings, CVuStatus* vu)
+    : library_(library), owner_(owner), settings_(settings), vu_(vu) {}
+
+// The destinations go before the encoder (member order) and are destroyed without
+// being removed one by one: the encoder instance clears all of them when it goes.
+CEncoderManager::~CEncoderManager() = default;
+
+void CEncoderManager::Configure(encoder_state& pending) {
+  const bool version_supports = settings_->quality.version > 4;
+  pending.supports_rtp = version_supports;
+  pending.supports_partial_keyframe = version_supports;
+  const float total_rate = ComputeTotalRate(*settings_);
+
+  if (!encoder_ && audio_received_.load(std::memory_order_acquire)) CreateEncoder();
+
+  if (encoder_) {
+    PushSettings(total_rate, version_supports);
+    SyncDestinations(pending);
+  } else {
+    pending.on = AnyDestinationOn(*settings_);
+  }
+  pending.total_rate = total_rate;
+  pending.encoder = encoder_;
+}
+
+void CEncoderManager::CreateEncoder() {
+  if (library_->loaded) {
+    auto encoder = std::make_shared<CEncoderInstance>(library_);
+    encoder->SetName(owner_->GetInstanceName());
+    if (encoder->Create()) {
+      ApplyThreadSettings(encoder, audio_thread_);
+      encoder->Initialize();
+      LOGM(LL_VERB3, "Quarnel Encoder created");
+      encoder_ = std::move(encoder);
+      return;
+    }
+  }
+  // No wrapper without a library handle is kept: the next Configure tries again, and
+  // until then the status shows "Creating" with its error flag.
+  LOGM(LL_ERROR, "Creating Quarnel Encoder failed");
+}
+
+void CEncoderManager::ApplyThreadSettings(const std::shared_ptr<CEncoderInstance>& encoder,
+                                          thread_settings thread) {
+  if (thread.affinity_mask != 0 && thread.affinity_mask != ~std::uint64_t{0}) {
+    LOGM(LL_VERB4, "Setting CPU affinity mask to 0x", std::hex, thread.affinity_mask);
+    SetInt(*encoder, kIntAffinity, static_cast<std::int32_t>(thread.affinity_mask & 0xFFFFFFFFu));
+  }
+  if (thread.priority > 2) {
+    LOGM(LL_VERB4, "Setting Prio Highest to ", thread.priority);
+    SetInt(*encoder, kIntPriority, thread.priority);
+  }
+}
+
+void CEncoderManager::PushSettings(float total_rate, bool version_supports) {
+  const CQualitySettings& quality = settings_->quality;
+  const CRecoverySettings& recovery = settings_->recovery;
+  const CEncoderInstance& encoder = *encoder_;
+  SetInt(encoder, kIntBitrate, static_cast<std::int32_t>(quality.bitrate));
+  SetInt(encoder, kIntVersion, quality.version - 1);
+  SetBool(encoder, kBoolRtp, version_supports && quality.rtp);
+  SetInt(encoder, kIntRedundancyDelay, recovery.redundancy_delay);
+  SetInt(encoder, kIntRedundancyOverhead, recovery.redundancy_overhead);
+  SetFloat(encoder, kFloatKeyframeInterval, static_cast<float>(recovery.keyframe_interval));
+  SetFloat(encoder, kFloatPartialKeyframeInterval,
+           version_supports ? static_cast<float>(recovery.partial_keyframe_interval) : 0.0f);
+  SetFloat(encoder, kFloatFixed2, 1.0f);
+  SetBool(encoder, kBoolUnused6, false);
+  // The rate of this very pass: the encoder must never run with a stale limit.
+  const float bits_per_second = 1000.0f * total_rate;
+  SetInt(encoder, kIntTotalRate, static_cast<std::int32_t>(bits_per_second));
+}
+
+void CEncoderManager::SyncDestinations(encoder_state& pending) {
+  const std::vector<CDestSettings>& dests = settings_->targets.dests;
+  CEncoderInstance* const encoder = encoder_.get();
+  std::size_t on_count = 0;
+  auto make = [encoder](const CDestSettings& item) {
+    return CEncoderDestination(encoder, item.on, item.host, static_cast<std::uint16_t>(item.port),
+                               item.ttl, item.iface, item.qos);
+  };
+
+  // Destinations are matched to the settings by position only.
+  std::size_t i = 0;
+  for (; i < dests.size() && i < destinations_.size(); ++i) {
+    const CDestSettings& item = dests[i];
+    CEncoderDestination& dest = destinations_[i];
+    if (dest.IsSameAddress(item.host, static_cast<std::uint16_t>(item.port),
+                           static_cast<std::uint8_t>(item.ttl), item.iface)) {
+      dest.SetEnabled(item.on);
+      dest.SetQoS(item.qos);
+    } else {
+      dest.Disable();
+      dest = make(item);
+    }
+    if (item.on) ++on_count;
+  }
+  for (; i < dests.size(); ++i) {
+    destinations_.push_back(make(dests[i]));
+    if (dests[i].on) ++on_count;
+  }
+  while (destinations_.size() > dests.size()) {
+    destinations_.back().Disable();
+    destinations_.pop_back();
+  }
+
+  const bool any_on = on_count != 0;
+  if (any_on && !any_destination_on_) library_->qrnlEncoderResetStream(encoder->GetHandle());
+  any_destination_on_ = any_on;
+  pending.on = any_on;
+}
+
+void CEncoderManager::FeedChunk(const float* chunk, int frames, const encoder_state& active) {
+  if (active.encoder && active.on) {
+    const CEncoderInstance& encoder = *active.encoder;
+    encoder.GetLibrary()->qrnlEncoderFeedMpx(encoder.GetHandle(), chunk, frames);
+    return;
+  }
+  // Only this thread writes the flag, so a relaxed read is enough here.
+  if (audio_received_.load(std::memory_order_relaxed)) return;
+  audio_thread_.priority = GetCurrentThreadPriority();
+  audio_thread_.affinity_mask = GetCurrentThreadAffinity();
+  audio_received_.store(true, std::memory_order_release);
+  owner_->RaiseRestartRequest();
+}

@@ -1,0 +1,132 @@
+// The hand-over of configurations from control threads to the audio thread.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "encoder_standin/standin_test_api.h"
+#include "stage_fixture.h"
+
+namespace {
+
+using StageHandOver = StageTest;
+
+void SetOn(CSettings& s, bool on) { s.targets.dests = {Dest(on)}; }
+
+// Two configurations prepared before the next chunk: the chunk feeds by the later one.
+struct TwoConfigurations {
+  const char* name;
+  bool first_on;
+  bool second_now;  // the second goes through ApplySettingsNow
+  bool second_on;
+};
+
+TEST_F(StageHandOver, TheChunkAdoptsOnlyTheLatestConfiguration) {
+  const TwoConfigurations cases[] = {
+      {"ApplySettings twice, off then on", false, false, true},
+      {"ApplySettings twice, on then off", true, false, false},
+      {"ApplySettings then ApplySettingsNow, off then on", false, true, true},
+      {"ApplySettings then ApplySettingsNow, on then off", true, true, false},
+  };
+  for (const TwoConfigurations& c : cases) {
+    SCOPED_TRACE(c.name);
+    qrnlTestReset();
+    FeedRecorder::Reset();
+    TestOwner owner(Tables().recording);
+    owner.StartRunning({Dest(true)});
+    ASSERT_EQ(FeedRecorder::Chunks(), 1);
+
+    owner.Apply([&](CSettings& s) { SetOn(s, c.first_on); });
+    if (c.second_now)
+      owner.ApplyNow([&](CSettings& s) { SetOn(s, c.second_on); });
+    else
+      owner.Apply([&](CSettings& s) { SetOn(s, c.second_on); });
+    owner.Chunk();
+    EXPECT_EQ(FeedRecorder::Chunks(), c.second_on ? 2 : 1);
+    // Later chunks keep that configuration: nothing else is pending.
+    owner.Chunk();
+    EXPECT_EQ(FeedRecorder::Chunks(), c.second_on ? 3 : 1);
+  }
+}
+
+TEST_F(StageHandOver, ApplySettingsNowIsInForceFromTheNextChunk) {
+  TestOwner owner(Tables().recording);
+  owner.StartRunning({Dest(false)});
+  ASSERT_EQ(FeedRecorder::Chunks(), 0);
+  owner.ApplyNow([](CSettings& s) { SetOn(s, true); });
+  owner.Chunk();
+  EXPECT_EQ(FeedRecorder::Chunks(), 1);
+}
+
+TEST_F(StageHandOver, NothingIsAdoptedWithoutAChunk) {
+  TestOwner owner(Tables().recording);
+  owner.StartRunning({Dest(true)});
+  owner.Apply([](CSettings& s) { SetOn(s, false); });
+  // The status already reports the pending configuration.
+  EXPECT_EQ(owner.Refresh().quality.status, kOk);
+  EXPECT_TRUE(owner.Refresh().quality.active);
+  EXPECT_EQ(FeedRecorder::Chunks(), 1);
+}
+
+// A feed table whose int setter can be held inside Configure, so that a chunk arrives
+// while a control thread holds the stage mutex.
+class HeldSetter {
+ public:
+  static CEncoderLibrary* Table() {
+    static CEncoderLibrary table = [] {
+      CEncoderLibrary t = *Tables().recording;
+      t.qrnlEncoderSetIntSetting = &Held;
+      return t;
+    }();
+    return &table;
+  }
+  static void Arm() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    armed_ = true;
+    inside_ = false;
+    released_ = false;
+  }
+  static void WaitInside() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [] { return inside_; });
+  }
+  static void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  static void Held(QrnlHandle handle, const int* key, const std::int32_t* value) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (armed_) {
+        armed_ = false;
+        inside_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [] { return released_; });
+      }
+    }
+    Tables().process->qrnlEncoderSetIntSetting(handle, key, value);
+  }
+  static inline std::mutex mutex_;
+  static inline std::condition_variable cv_;
+  static inline bool armed_ = false, inside_ = false, released_ = false;
+};
+
+TEST_F(StageHandOver, AChunkDuringConfigureFeedsThePreviousConfiguration) {
+  TestOwner owner(HeldSetter::Table());
+  owner.StartRunning({Dest(true)});
+  ASSERT_EQ(FeedRecorder::Chunks(), 1);
+
+  HeldSetter::Arm();
+  std::thread control([&] { owner.Apply([](CSettings& s) { SetOn(s, false); }); });
+  HeldSetter::WaitInside();
+  owner.Chunk();  // the try-lock fails: still fed with the destination on
+  EXPECT_EQ(FeedRecorder::Chunks(), 2);
+  HeldSetter::Release();
+  control.join();
+  owner.Chunk();  // adopts: no destination on any more
+  EXPECT_EQ(FeedRecorder::Chunks(), 2);
+}
+
+}  // namespace

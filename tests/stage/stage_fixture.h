@@ -1,0 +1,112 @@
+// Fixtures of the processing-stage tests.
+//
+// The stand-in encoder library is loaded once per process from beside the test
+// executable and reset before every test, so its journal holds only the test's calls.
+//
+// TestOwner is a processing host object whose stage is a CEncoderStage of the SSE2
+// build bound to the encoder table a test chooses: the process-wide one, or a copy
+// whose feed records what it receives (FeedRecorder) before it hands the chunk on.
+//
+//   TestOwner owner(Tables().recording);
+//   owner.Apply([](CSettings& s) { s.targets.dests = {Dest(true)}; });
+//   owner.Chunk();                 // first audio: capture and restart request
+//   owner.RunRestart();            // plays the owner's deferred start
+//   owner.Chunk();                 // adopted and fed
+//   EXPECT_EQ(FeedRecorder::Chunks(), 1);
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "encoder/encoder_library.h"
+#include "host/cloud_processing.h"
+#include "settings/enums.h"
+#include "settings/process_vars.h"
+
+// The status codes as the status record holds them.
+inline constexpr std::int32_t kOk = static_cast<std::int32_t>(general_status::OK);
+inline constexpr std::int32_t kOff = static_cast<std::int32_t>(general_status::Off);
+inline constexpr std::int32_t kMissingLibrary =
+    static_cast<std::int32_t>(general_status::MissingLibrary);
+inline constexpr std::int32_t kWaitingAudio =
+    static_cast<std::int32_t>(general_status::WaitingAudio);
+inline constexpr std::int32_t kCreating = static_cast<std::int32_t>(general_status::Creating);
+
+// Encoder tables for the tests. `process` is the process-wide table; the others are
+// copies of it with one entry replaced.
+struct TestTables {
+  CEncoderLibrary* process;     // the stand-in as the plug-in binds it
+  CEncoderLibrary* recording;   // feed recorded by FeedRecorder, then handed on
+  CEncoderLibrary* no_op_feed;  // feed recorded by FeedRecorder only
+  CEncoderLibrary* missing;     // a table that was never loaded
+};
+// [control-thread] Loads the stand-in on first use.
+const TestTables& Tables();
+
+// What the recording feeds received. Written by the audio thread, read after it.
+class FeedRecorder {
+ public:
+  static void Reset();
+  static long long Chunks();
+  // The samples and frame count of the last fed chunk.
+  static std::vector<float> LastChunk();
+  static int LastFrames();
+  static void* LastHandle();
+  static void Record(void* handle, const float* samples, int frames);
+};
+
+// One destination of the settings.
+CDestSettings Dest(bool on, const std::string& host = "192.0.2.1", int port = 8854, bool qos = true,
+                   const std::string& iface = "", int ttl = 8);
+
+class TestOwner final : public CCloudProcessing {
+ public:
+  // A stage of `frames` frames per chunk (128 or 1024) bound to `library`.
+  explicit TestOwner(CEncoderLibrary* library, int frames = 128);
+  ~TestOwner() override;
+
+  CProcessStage* CreateStages(std::int32_t frames) override;
+
+  CProcessStage& Stage() { return *GetStage(); }
+
+  // Edits the settings under the settings mutex.
+  void Edit(const std::function<void(CSettings&)>& edit);
+  // Edits, then ApplySettings (or ApplySettingsNow).
+  void Apply(const std::function<void(CSettings&)>& edit);
+  void ApplyNow(const std::function<void(CSettings&)>& edit);
+  // The status record after a refresh under the settings mutex.
+  CVuStatus Refresh();
+
+  // One chunk of `value` samples through ProcessAudioChunk.
+  void Chunk(float value = 0.25f);
+  void Chunk(const std::vector<float>& samples);
+  // Carries out a pending restart request as the owner's timer would; false when none.
+  bool RunRestart();
+  // Settings, first chunk, deferred start, one more chunk: the encoder is then fed.
+  void StartRunning(const std::vector<CDestSettings>& dests);
+
+ private:
+  CEncoderLibrary* library_;
+};
+
+// Journal lines of the stand-in that start with `prefix`.
+std::vector<std::string> JournalWith(const std::string& prefix);
+// Journal lines that start with any of the setting calls (int, bool, float).
+std::vector<std::string> SettingCalls();
+
+// Makes the stage's queries of the calling thread's priority and affinity answer
+// these values (the fixture fixes 0 and 0 before every test, so nothing depends on
+// the machine's scheduling).
+void FixThreadQueries(std::int32_t priority, std::uint64_t mask);
+
+class StageTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
