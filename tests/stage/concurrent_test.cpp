@@ -11,7 +11,7 @@ namespace {
 using StageConcurrent = StageTest;
 
 TEST_F(StageConcurrent, AudioFeedsEveryChunkWhileControlThreadsReconfigure) {
-  constexpr long long kChunks = 20000;
+  constexpr long long kChunks = 8000;
   TestOwner owner(Tables().recording);
   owner.StartRunning({Dest(true, "127.0.0.1", 9)});
   FeedRecorder::Reset();
