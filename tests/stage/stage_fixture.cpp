@@ -5,7 +5,6 @@
 #include "encoder_standin/standin_test_api.h"
 #include "processing/builds/chunk_kernels.h"
 #include "processing/encoder_stage.h"
-#include "processing/thread_control.h"
 #include "support/standin_library.h"
 
 namespace {
@@ -24,19 +23,6 @@ void RecordingFeed(QrnlHandle handle, const float* samples, int frames) {
 void NoOpFeed(QrnlHandle handle, const float* samples, int frames) {
   FeedRecorder::Record(handle, samples, frames);
 }
-
-std::atomic<std::int32_t> g_priority{0};
-std::atomic<std::uint64_t> g_mask{0};
-
-std::int32_t FixedPriority() { return g_priority.load(); }
-bool FixedAffinity(ThreadGroupAffinity& out) {
-  out.mask = g_mask.load();
-  out.group = 0;
-  return true;
-}
-bool Refuse(std::int32_t) { return false; }
-bool RefuseAffinity(const ThreadGroupAffinity&) { return false; }
-const ThreadSchedOps kFixedOps = {&FixedPriority, &Refuse, &FixedAffinity, &RefuseAffinity};
 
 }  // namespace
 
@@ -159,20 +145,10 @@ std::vector<std::string> SettingCalls() {
   return lines;
 }
 
-void FixThreadQueries(std::int32_t priority, std::uint64_t mask) {
-  g_priority = priority;
-  g_mask = mask;
-  SetThreadSchedOpsForTesting(&kFixedOps);
-}
-
 void StageTest::SetUp() {
   Tables();
-  FixThreadQueries(0, 0);
   qrnlTestReset();
   FeedRecorder::Reset();
 }
 
-void StageTest::TearDown() {
-  SetThreadSchedOpsForTesting(nullptr);
-  qrnlTestReset();
-}
+void StageTest::TearDown() { qrnlTestReset(); }

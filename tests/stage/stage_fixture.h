@@ -28,6 +28,7 @@
 #include "host/cloud_processing.h"
 #include "settings/enums.h"
 #include "settings/process_vars.h"
+#include "support/fake_thread_sched.h"
 
 // The status codes as the status record holds them.
 inline constexpr std::int32_t kOk = static_cast<std::int32_t>(general_status::OK);
@@ -100,13 +101,18 @@ std::vector<std::string> JournalWith(const std::string& prefix);
 // Journal lines that start with any of the setting calls (int, bool, float).
 std::vector<std::string> SettingCalls();
 
-// Makes the stage's queries of the calling thread's priority and affinity answer
-// these values (the fixture fixes 0 and 0 before every test, so nothing depends on
-// the machine's scheduling).
-void FixThreadQueries(std::int32_t priority, std::uint64_t mask);
-
 class StageTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // Makes every thread's priority and affinity read as these values. Until a test
+  // calls it they read 0 and 0, so nothing depends on the machine's scheduling.
+  void FixThreadQueries(std::int32_t priority, std::uint64_t mask) {
+    sched_.SetPriority(priority);
+    sched_.SetAffinity(mask);
+  }
+
+ private:
+  FakeThreadSched sched_{0, 0};
 };
