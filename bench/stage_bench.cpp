@@ -21,7 +21,7 @@ void NoOpFeed(QrnlHandle, const float*, int) {}
 template <int N>
 class BenchOwner final : public CCloudProcessing {
  public:
-  explicit BenchOwner(CEncoderLibrary* library) : CCloudProcessing(false) {
+  explicit BenchOwner(CEncoderLibrary* library) : CCloudProcessing(false, CPluginParameters()) {
     SetProcessChunkFrames(N);
     ExchangeStage(new CEncoderStage<N, isa_sse2::Kernels>(this, &Vars(), library));
   }

@@ -24,11 +24,20 @@ if(WIN32)
   set(PLUGQRNL_LEVEL_OPTIONS_WIN -Wa,-muse-unaligned-vector-move)
 endif()
 
+# The store-loop option is gcc's; clang (the fuzz configuration) has no such pass to
+# turn off. Clang also drops AVX-512F when FMA is switched off, since it counts FMA as
+# part of AVX-512F; there -ffp-contract=off alone keeps products from being fused.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(PLUGQRNL_KEEP_STORE_LOOPS -fno-tree-loop-distribute-patterns)
+else()
+  set(PLUGQRNL_LEVEL_OPTIONS_avx512f -mavx512f -mno-popcnt)
+endif()
+
 function(plugqrnl_apply_level_options sources)
   foreach(src ${sources})
     if(src MATCHES "/processing/builds/[^/]*_(sse2|sse42|avx|avx2fma|avx512f)\\.cpp$")
       set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS
-        "-fno-tree-loop-distribute-patterns;${PLUGQRNL_LEVEL_OPTIONS_${CMAKE_MATCH_1}};${PLUGQRNL_LEVEL_OPTIONS_WIN}")
+        "${PLUGQRNL_KEEP_STORE_LOOPS};${PLUGQRNL_LEVEL_OPTIONS_${CMAKE_MATCH_1}};${PLUGQRNL_LEVEL_OPTIONS_WIN}")
     endif()
   endforeach()
 endfunction()

@@ -4,6 +4,15 @@ if(PLUGQRNL_SANITIZE STREQUAL "address")
 elseif(PLUGQRNL_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+elseif(PLUGQRNL_SANITIZE STREQUAL "fuzzer")
+  # libFuzzer (clang only): everything is instrumented for coverage, ASan and UBSan;
+  # the fuzz targets in tests/fuzz add the fuzzer's own main.
+  # Pointer overflow stays recoverable so that tests/fuzz/ubsan.supp can name the one
+  # known case inside RapidJSON (an offset added to its empty stack's null pointer);
+  # the fuzzers run with halt_on_error, so any other report still stops them.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined -fsanitize-recover=pointer-overflow)
+  add_link_options(-fsanitize=address,undefined)
 elseif(NOT PLUGQRNL_SANITIZE STREQUAL "")
   message(FATAL_ERROR "Unknown PLUGQRNL_SANITIZE value '${PLUGQRNL_SANITIZE}'")
 endif()

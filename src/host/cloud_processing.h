@@ -1,37 +1,63 @@
 // CCloudProcessing: the processing host object of one plug-in instance.
 //
-// It owns the settings-and-status record under its settings mutex and the processing
-// stage, and carries out the deferred start that the stage asks for when audio first
+// Every instance callback of the plug-in interface ends here. It owns the
+// settings-and-status record under its settings mutex, the processing stage, the host
+// values (metadata) with their listeners, the auxiliary outputs and a copy of the host
+// parameters; it answers the JSON commands of the host's clients, watches the audio
+// rate and carries out the deferred start that the stage asks for when audio first
 // arrives. CMpxProcessing (host/mpx_processing.h) is the final class: it creates the
 // stage for the instance's frame count and deletes it again.
 //
 // Threads and locks:
 // - The settings mutex guards the record. It is held whenever the record is read or
 //   written outside the audio thread, and around every call that makes the stage read
-//   the settings (ApplySettings, ApplySettingsNow, ApplySettingsTry, StartStage). The
-//   stage takes its own mutex inside those calls: lock order settings mutex, then stage
-//   mutex. The audio thread never takes the settings mutex.
+//   the settings (ApplySettings, ApplySettingsNow, ApplySettingsTry, StartStage, the
+//   JSON exchange). The stage takes its own mutex inside those calls: lock order
+//   settings mutex, then stage mutex. The audio thread never takes the settings mutex.
 // - The stage pointer is atomic: stored by exchange at creation and destruction, read
 //   without a lock.
-// - The operating flag and the restart request are atomic flags.
+// - The operating flag, the restart request and the last status refresh time are
+//   atomic; the audio-watch fields are written by the audio thread only.
+// - The host-value store has a mutex of its own and never takes the settings mutex.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "host/audio_rate_watch.h"
+#include "host/aux_outputs.h"
+#include "host/metadata_store.h"
+#include "plugin/plugin_parameters.h"
 #include "processing/process_stage.h"
+#include "settings/json_options.h"
+#include "settings/json_report.h"
+#include "settings/json_types.h"
 #include "settings/process_vars.h"
+
+// Pairs of texts that describe the host values an instance understands.
+using MetadataInfoList = std::vector<std::pair<std::string, std::string>>;
 
 class CCloudProcessing {
  public:
+  // The status is refreshed at most once in this interval, however many clients poll.
+  static constexpr std::int64_t kStatusRefreshIntervalNs = 15'999'999;
+
   // [control-thread] `file_mode` is true when the host processes a file rather than a
-  // live stream. The instance name is the calling thread's log context (the plug-in
-  // interface sets it to the instance's log header before it constructs the object).
-  explicit CCloudProcessing(bool file_mode);
+  // live stream. Keeps a copy of `parameters`. The instance name is the value of
+  // "LOG_HEADER", else the calling thread's log context (the plug-in interface sets it
+  // to the instance's log header before it constructs the object). Switches the
+  // calling thread's denormal handling to flush-to-zero. Logs nothing.
+  CCloudProcessing(bool file_mode, const CPluginParameters& parameters);
   CCloudProcessing(const CCloudProcessing&) = delete;
   CCloudProcessing& operator=(const CCloudProcessing&) = delete;
+  // [control-thread] Releases the auxiliary output buffers and the members; does not
+  // detach from the host. A subclass deletes its stage before this runs.
   virtual ~CCloudProcessing();
 
   // The virtual operations, in slot order.
@@ -46,9 +72,23 @@ class CCloudProcessing {
   virtual void SetProcessChunkFrames(std::int32_t frames);
   // [any-thread] Whether a stage exists.
   virtual bool HasStage();
+  // [audio-thread] One chunk of GetFrames() samples: counts it for the audio-rate
+  // watch and hands both pointers to the stage unchanged. Raises the restart request
+  // when the stage's readiness changed during the call. Takes no lock.
+  virtual void ProcessAudioChunk(const float* in, float* out);
+  // [audio-thread] As ProcessAudioChunk, through the stage's buffered entry.
+  virtual void ProcessAudioChunkBuffered(const float*& in, float*& out);
+  // Storage provider, host attachment and state-file events join here with the state
+  // storage and host services.
   // [control-thread] Creates the stage for `frames` frames per chunk and installs it;
   // returns the stage installed before (owned by the caller), or null.
   virtual CProcessStage* CreateStages(std::int32_t frames) = 0;
+  // [any-thread] The host values the instance understands. Base: none.
+  virtual MetadataInfoList GetMetadataInfoList();
+  // [control-thread] The auxiliary outputs the instance offers. Base: none.
+  virtual AuxOutputList GetAuxOutputList();
+
+  // Settings hand-over and the deferred start.
 
   // [control-thread] Under the settings mutex, the stage prepares new encoder settings
   // from the record for the audio thread to adopt.
@@ -61,6 +101,84 @@ class CCloudProcessing {
   // [timer-thread] The deferred start: sets the operating flag, then, under the
   // instance's log context and the settings mutex, the stage's ApplySettings.
   void StartStage();
+  // [control-thread] In file mode, logs INFO " Processing speed was <x> x realtime"
+  // over the whole run. Call after the host stopped feeding audio.
+  void ReportProcessingSpeed();
+
+  // Audio entry.
+
+  // [audio-thread] The chunk count and the audio-rate watch; outside file mode warns
+  // through the asynchronous logger when the rate is more than 1 % off.
+  void AudioTick();
+
+  // Host values. Names that the host gives are stored under the part after their first
+  // "."; the getters take names unchanged.
+
+  // [control-thread] Sets a host value and notifies the listeners.
+  void SetMetadataValue(const std::string& name, const std::string& value);
+  // [control-thread] Withdraws a host value; false when there was none.
+  bool ClearMetadataValue(const std::string& name);
+  // [control-thread] Sets and withdraws (null values) several host values at once, with
+  // one notification; an empty list changes nothing and notifies nobody.
+  void SetMetadataValues(const MetadataList& list);
+  // [any-thread] Consumes a host value.
+  std::optional<std::string> GetMetadataValue(const std::string& name);
+  // [any-thread] Consumes a host value as a 32-bit integer (clamped).
+  std::optional<std::int32_t> GetMetadataInt(const std::string& name);
+  // [any-thread] Consumes a host value as a flag.
+  std::optional<bool> GetMetadataBool(const std::string& name);
+  // [control-thread] GetMetadataInfoList.
+  MetadataInfoList ListMetadataInfos();
+  // [any-thread] The store itself, for listeners and the stage.
+  CMetadataStore& Metadata() { return metadata_; }
+
+  // The JSON command protocol.
+
+  // [client-thread] One request of a JSON client (the text ends at its first NUL):
+  // "get", "change", "set", "_info", "_vars_xml", "_image", "_ico". Returns the reply
+  // text; every request, malformed ones included, gets one. `last_sent` and
+  // `full_dump` are the client's own protocol state (CJsonClientState); calls for one
+  // client must not overlap, calls of different clients may. `changed` becomes true
+  // when a "set" succeeded and is never cleared here. Exceptions (a failed lock,
+  // exhausted memory) pass to the caller.
+  std::string ProcessJson(std::string_view request, CProcessVars& last_sent, bool& full_dump,
+                          bool& changed);
+
+  // The settings-and-status exchange; each takes the settings mutex itself.
+
+  // [any-thread] Has the stage refresh the status, unless the last refresh is less than
+  // 16 ms old.
+  void RefreshStatus();
+  // [any-thread] Writes the record into `value` (null: everything; with kJsonSelect an
+  // object selects the members). Refreshes the status first unless kJsonNoRefresh.
+  CJsonReport GetJSON(JsonValue& value, JsonOptions options);
+  // [any-thread] Writes into `value` what differs from the client's `last_sent` record
+  // and brings that record up to date; with `full_dump`, writes every selected value.
+  CJsonReport DiffToJSON(CProcessVars& last_sent, JsonValue& value, JsonOptions options,
+                         bool full_dump);
+  // [any-thread] Reads settings from `value` into the record and, when given, into
+  // `reference`, then has the stage apply them. When the request fails as a whole the
+  // settings are restored to what they were before it.
+  CJsonReport SetJSON(const JsonValue& value, JsonOptions options, CProcessVars* reference);
+  // [any-thread] The product information object. Owned by the caller.
+  static JsonValue GetInfoJSON();
+  // [any-thread] Copies the settings record.
+  void CopySettings(CSettings& settings);
+  // [any-thread] A preset difference, always empty: null stays null, an empty object
+  // becomes null, an object with members stays; anything else fails.
+  CJsonReport DiffPresetToJSON(JsonValue& value);
+
+  // Auxiliary outputs.
+
+  // [control-thread] Takes GetAuxOutputList and sets up a buffer of `frames` frames at
+  // `rate` (not 0) for every output. Runs before the host can reach the instance.
+  void SetupAuxOutputs(std::int32_t frames, std::int32_t rate);
+  // [any-thread] The outputs; valid until the next SetupAuxOutputs.
+  const AuxOutputList& GetAuxOutputs() const { return aux_outputs_.List(); }
+  // [any-thread] Switches the first output of exactly that name; false when none has it.
+  bool ActivateAuxOutput(std::string_view name, bool on);
+  // [any-thread] Whether the first output of exactly that name is active.
+  bool IsAuxOutputActive(std::string_view name) const;
 
   // [any-thread] The instance's name (its log header); fixed after construction.
   const std::string& GetInstanceName() const { return instance_name_; }
@@ -68,6 +186,8 @@ class CCloudProcessing {
   std::int32_t GetFrames() const { return frames_; }
   // [any-thread] Whether the host processes a file.
   bool IsFileMode() const { return file_mode_; }
+  // [any-thread] The object's own copy of the host parameters.
+  const CPluginParameters& Parameters() const { return parameters_; }
 
   // The settings mutex and the record it guards. [any-thread] for the mutex; the record
   // only while holding it.
@@ -94,6 +214,9 @@ class CCloudProcessing {
   }
 
  private:
+  // The members in the order of their construction. The deferred-start timer, the
+  // host services, the metadata event, the undo object and store, the state storage
+  // and the state-file watch join with their own parts of the system.
   std::int32_t frames_ = 0;
   std::string instance_name_;
   std::mutex settings_mutex_;
@@ -101,5 +224,10 @@ class CCloudProcessing {
   std::atomic<bool> operating_{false};
   std::atomic<bool> restart_request_{false};
   std::atomic<CProcessStage*> stage_{nullptr};
+  const CPluginParameters parameters_;
+  CAuxOutputs aux_outputs_;
   const bool file_mode_;
+  CAudioRateWatch audio_watch_;
+  std::atomic<std::int64_t> last_status_refresh_{0};
+  CMetadataStore metadata_;
 };

@@ -7,7 +7,9 @@
 #include "processing/cpu_level.h"
 #include "processing/stage_factory.h"
 
-CMpxProcessing::CMpxProcessing(bool file_mode, std::int32_t frames) : CCloudProcessing(file_mode) {
+CMpxProcessing::CMpxProcessing(bool file_mode, const CPluginParameters& parameters,
+                               std::int32_t frames)
+    : CCloudProcessing(file_mode, parameters) {
   std::string missing;
   if (!CheckCpuSupport(missing)) LOGM(LL_FATAL, " Your CPU is not supported (miss ", missing, ")");
   CreateStages(frames);

@@ -13,10 +13,11 @@
 
 class CMpxProcessing final : public CCloudProcessing {
  public:
-  // [control-thread] Logs FATAL when the processor lacks a feature of its detected
-  // level, then creates the stage for `frames` frames per chunk. Throws
-  // std::runtime_error for a frame count without a stage class.
-  CMpxProcessing(bool file_mode, std::int32_t frames);
+  // [control-thread] Constructs the base with `file_mode` and `parameters`, logs FATAL
+  // when the processor lacks a feature of its detected level, then creates the stage
+  // for `frames` frames per chunk. Throws std::runtime_error for a frame count without
+  // a stage class.
+  CMpxProcessing(bool file_mode, const CPluginParameters& parameters, std::int32_t frames);
   // [control-thread] Deletes the stage; no audio or control call may still run.
   ~CMpxProcessing() override;
 

@@ -13,7 +13,7 @@ TEST_F(StageEndToEnd, FedSamplesArriveAtTheDestination) {
   UdpReceiver rx;
   ASSERT_TRUE(rx.IsOpen());
   constexpr int kFrames = 192;
-  CMpxProcessing mpx(false, kFrames);
+  CMpxProcessing mpx(false, CPluginParameters(), kFrames);
   {
     std::lock_guard<std::mutex> lock(mpx.SettingsMutex());
     mpx.Vars().settings.targets.dests = {Dest(true, "127.0.0.1", rx.Port())};

@@ -36,7 +36,7 @@ TEST_F(StageLifetime, TheEncoderIsDeletedOnceAfterItsDestinationsAreCleared) {
   for (bool adopted : {true, false}) {
     SCOPED_TRACE(adopted ? "adopted by the audio thread" : "never adopted");
     qrnlTestReset();
-    auto mpx = std::make_unique<CMpxProcessing>(false, 128);
+    auto mpx = std::make_unique<CMpxProcessing>(false, CPluginParameters(), 128);
     StartWithTwoDestinations(*mpx);
     if (adopted) {
       std::vector<float> chunk(128, 0.125f);
@@ -52,7 +52,7 @@ TEST_F(StageLifetime, TheEncoderIsDeletedOnceAfterItsDestinationsAreCleared) {
 }
 
 TEST_F(StageLifetime, AStageWithoutAnEncoderCallsNothingWhenDestroyed) {
-  auto mpx = std::make_unique<CMpxProcessing>(false, 256);
+  auto mpx = std::make_unique<CMpxProcessing>(false, CPluginParameters(), 256);
   {
     std::lock_guard<std::mutex> lock(mpx->SettingsMutex());
     mpx->Vars().settings.targets.dests = {Dest(true)};
@@ -63,7 +63,7 @@ TEST_F(StageLifetime, AStageWithoutAnEncoderCallsNothingWhenDestroyed) {
 }
 
 TEST_F(StageLifetime, TwoInstancesHaveIndependentStages) {
-  CMpxProcessing first(false, 128), second(false, 128);
+  CMpxProcessing first(false, CPluginParameters(), 128), second(false, CPluginParameters(), 128);
   StartWithTwoDestinations(first);
   EXPECT_EQ(qrnlTestLiveInstances(), 1);
   EXPECT_TRUE(second.TakeRestartRequest() == false);
@@ -72,7 +72,7 @@ TEST_F(StageLifetime, TwoInstancesHaveIndependentStages) {
 }
 
 TEST_F(StageLifetime, QueriesForwardToTheStage) {
-  CMpxProcessing mpx(false, 128);
+  CMpxProcessing mpx(false, CPluginParameters(), 128);
   EXPECT_TRUE(mpx.IsStageReady());
   EXPECT_TRUE(mpx.HasStage());
   EXPECT_EQ(mpx.GetDelayEstimate(""), DelayEstimate(0, 1));
@@ -92,7 +92,7 @@ TEST_F(CreateStages, EachFrameCountGetsItsClass) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frames);
     LogCapture log(LL_VERB5);
-    CMpxProcessing mpx(false, c.frames);
+    CMpxProcessing mpx(false, CPluginParameters(), c.frames);
     EXPECT_EQ(mpx.GetFrames(), c.frames);
     EXPECT_TRUE(c.is(mpx.GetStage()));
     const std::vector<std::string> lines = log.Texts();
@@ -106,7 +106,7 @@ TEST_F(CreateStages, EachFrameCountGetsItsClass) {
 
 TEST_F(CreateStages, NothingIsLoggedBelowVerb5) {
   LogCapture log(LL_VERB4);
-  CMpxProcessing mpx(false, 512);
+  CMpxProcessing mpx(false, CPluginParameters(), 512);
   EXPECT_TRUE(log.Texts().empty());
 }
 
@@ -114,14 +114,14 @@ TEST_F(CreateStages, OtherFrameCountsAreRefused) {
   for (int frames : {0, 100, 480, 2048, -128}) {
     SCOPED_TRACE(frames);
     try {
-      CMpxProcessing mpx(false, frames);
+      CMpxProcessing mpx(false, CPluginParameters(), frames);
       ADD_FAILURE() << "constructed";
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), "CreateStages with unsupported IO Frame Count");
     }
   }
   // On a live object the count is stored first and the stage stays as it was.
-  CMpxProcessing mpx(false, 192);
+  CMpxProcessing mpx(false, CPluginParameters(), 192);
   CProcessStage* stage = mpx.GetStage();
   EXPECT_THROW(mpx.CreateStages(480), std::runtime_error);
   EXPECT_EQ(mpx.GetFrames(), 480);
@@ -133,13 +133,13 @@ TEST_F(CreateStages, AMissingFeatureIsReportedAndAvoided) {
   if (detected < CPU_LEVEL_SSE42) GTEST_SKIP() << "the processor has no SSE4.2 to hide";
   {
     LogCapture log;
-    CMpxProcessing supported(false, 128);
+    CMpxProcessing supported(false, CPluginParameters(), 128);
     EXPECT_EQ(log.Count(LL_FATAL), 0u);
   }
   RestrictCpuFeaturesForTesting(CPU_FEATURES_ALL & ~CPU_FEATURE_SSE42);
   LogCapture log;
   EXPECT_EQ(HighestRunnableChunkBuild(), ChunkBuild::kSse2);
-  CMpxProcessing mpx(false, 128);
+  CMpxProcessing mpx(false, CPluginParameters(), 128);
   RestrictCpuFeaturesForTesting(CPU_FEATURES_ALL);
   EXPECT_EQ(log.Count(LL_FATAL), 1u);
   EXPECT_TRUE(log.Contains(" Your CPU is not supported (miss sse4.2)"));

@@ -71,7 +71,7 @@ CDestSettings Dest(bool on, const std::string& host, int port, bool qos, const s
 }
 
 TestOwner::TestOwner(CEncoderLibrary* library, int frames)
-    : CCloudProcessing(false), library_(library) {
+    : CCloudProcessing(false, CPluginParameters()), library_(library) {
   CreateStages(frames);
 }
 

@@ -1,0 +1,92 @@
+// ProcessJson: one request of a JSON client, parsed, carried out and answered.
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/cloud_processing.h"
+#include "host/json_answer.h"
+#include "host/json_replies.h"
+#include "log/log.h"
+#include "settings/json_options.h"
+#include "settings/vars_xml.h"
+
+namespace {
+
+// The options of the commands. "set" sets rejected members aside, so that one
+// bad member becomes a warning instead of failing the whole request.
+constexpr JsonOptions kGetOptions = kJsonSelect;
+constexpr JsonOptions kChangeOptions = kJsonSelect;
+constexpr JsonOptions kSetOptions = kJsonNoRefresh | kJsonSetAside;
+
+// Parses the request: a UTF-8 byte-order mark at the start is skipped, the JSON
+// is strict, and only whitespace may follow the root value. Logs and returns
+// false for anything but a non-empty object.
+bool ParseRequest(std::string_view request, JsonDocument& document) {
+  rapidjson::MemoryStream memory(request.data(), request.size());
+  rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+  document.ParseStream<rapidjson::kParseDefaultFlags, rapidjson::UTF8<>>(input);
+  if (!document.HasParseError() && document.IsObject() && document.MemberCount() > 0) return true;
+  if (document.HasParseError())
+    LOGM(LL_WARN,
+         " ProcessJson parse error: ", rapidjson::GetParseError_En(document.GetParseError()));
+  else
+    LOGM(LL_WARN, " ProcessJson parse error: ", "not a non-empty JSON object");
+  LOGM(LL_VERB3, "  message was: ", request);
+  return false;
+}
+
+std::vector<std::string> WarningTexts(const CJsonReport& report) {
+  std::vector<std::string> warnings;
+  warnings.reserve(report.ignored.size());
+  for (const CJsonReport& ignored : report.ignored) warnings.push_back(ignored.GetText());
+  return warnings;
+}
+
+}  // namespace
+
+std::string CCloudProcessing::ProcessJson(std::string_view request, CProcessVars& last_sent,
+                                          bool& full_dump, bool& changed) {
+  JsonDocument document;
+  if (!ParseRequest(request, document)) return BadRequestReply();
+
+  JsonValue::MemberIterator first = document.MemberBegin();
+  const std::string_view command(first->name.GetString(), first->name.GetStringLength());
+  JsonValue& value = first->value;
+  CJsonReport report;
+
+  if (command == "get") {
+    report = GetJSON(value, kGetOptions);
+  } else if (command == "change") {
+    report = DiffToJSON(last_sent, value, kChangeOptions, full_dump);
+    // A failed answer may already have moved the last-sent record past changes
+    // that the client never heard of; only a full answer brings the client back
+    // in step.
+    full_dump = !report.ok;
+  } else if (command == "set") {
+    report = SetJSON(value, kSetOptions, &last_sent);
+    if (report.ok) {
+      changed = true;
+      return OkReply(command, WarningTexts(report));
+    }
+  } else if (command == "_info") {
+    value = GetInfoJSON();
+  } else if (command == "_vars_xml") {
+    JsonAllocator allocator;
+    value.SetString(GetVarsXML(), allocator);
+  } else if (command == "_image" || command == "_ico") {
+    value.SetString("", 0);
+  } else {
+    report = CJsonReport::Failure("unknown command");
+  }
+
+  if (!report.ok) return ErrorReply(command, report.GetText());
+
+  bool refused = false;
+  std::string answer = WriteCommandAnswer(document, command, refused);
+  if (refused && command == "change") full_dump = true;
+  return answer;
+}

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "encoder_standin/standin_test_api.h"
+#include "processing_fixture.h"
+#include "settings/json_types.h"
+#include "settings/vars_xml.h"
+#include "support/log_capture.h"
+
+namespace {
+
+// The documents of a new instance whose encoder has not started.
+const std::string kSettings =
+    R"~({"quality":{"bitrate":"320 kbit/s (standard)","version":"Version 4","rtp":false},)~"
+    R"~("recovery":{"redundancy_delay":64,"redundancy_overhead":4,"keyframe_interval":0.5,)~"
+    R"~("partial_keyframe_interval":0.0,"limit_extra_rate":100},"targets":{"dests":[]}})~";
+const std::string kVu =
+    R"~({"settings":{"quality":{"active":false,"support_rtp":false,"support_partial_keyframe":false,)~"
+    R"~("status":"Off","lib_version":"1.0.0-standin","error":false},"recovery":{"limit_rate_vu":0},)~"
+    R"~("targets":{"ifaces":["lo","eth0"],"dest_status":[]}}})~";
+const std::string kAll = R"~({"settings":)~" + kSettings + R"~(,"vu":)~" + kVu + "}";
+const std::string kInfo =
+    R"~({"product":"VORTAN Quarnel.CX","version":"1.0.1","title":"Quarnel.CX","use_presets":false,)~"
+    R"~("use_undoredo":false})~";
+const std::string kBad = R"~({"ERROR":{"command":"_unknown_","message":"Bad JSON string"}})~";
+
+std::string Error(const std::string& command, const std::string& message) {
+  return R"~({"ERROR":{"command":")~" + command + R"~(","message":")~" + message + R"~("}})~";
+}
+
+using ProcessJsonTest = ProcessingTest;
+
+TEST_F(ProcessJsonTest, RepliesOfANewInstance) {
+  const struct {
+    std::string request;
+    std::string reply;
+    bool changed;
+  } cases[] = {
+      // Bad requests.
+      {"", kBad, false},
+      {"[1]", kBad, false},
+      {"5", kBad, false},
+      {"{}", kBad, false},
+      {R"~({"get":null} x)~", kBad, false},
+      {R"~({"get":null}{})~", kBad, false},
+      {R"~({"get":nul})~", kBad, false},
+      // A byte-order mark is skipped; whitespace around the root is fine.
+      {"\xEF\xBB\xBF{\"_ico\":null} \r\n\t", R"~({"_ico":""})~", false},
+      // Names that are no command.
+      {R"~({"GET":null})~", Error("GET", "unknown command"), false},
+      {R"~({"Set":{}})~", Error("Set", "unknown command"), false},
+      {R"~({"a\"b\\c":1})~", Error(R"~(a\"b\\c)~", "unknown command"), false},
+      // Only the first member counts; the others come back as sent.
+      {R"~({"_info":null,"get":null})~", R"~({"_info":)~" + kInfo + R"~(,"get":null})~", false},
+      // "get" with selectors.
+      {R"~({"get":null})~", R"~({"get":)~" + kAll + "}", false},
+      {R"~({"get":{"settings":null}})~", R"~({"get":{"settings":)~" + kSettings + "}}", false},
+      {R"~({"get":{"settings":{"quality":null}},"id":[1,"x",{"y":2.5}]})~",
+       R"~({"get":{"settings":{"quality":{"bitrate":"320 kbit/s (standard)","version":"Version 4",)~"
+       R"~("rtp":false}}},"id":[1,"x",{"y":2.5}]})~",
+       false},
+      {R"~({"get":{"vu":{"settings":{"recovery":null}}}})~",
+       R"~({"get":{"vu":{"settings":{"recovery":{"limit_rate_vu":0}}}}})~", false},
+      {R"~({"get":{}})~", R"~({"get":null})~", false},
+      {R"~({"get":5})~",
+       Error("get", "Invalid JSON syntax: waiting for an object but has Number (5)"), false},
+      // Fixed answers, whatever the value.
+      {R"~({"_info":1})~", R"~({"_info":)~" + kInfo + "}", false},
+      {R"~({"_image":5})~", R"~({"_image":""})~", false},
+      {R"~({"_ico":{"a":[1]}})~", R"~({"_ico":""})~", false},
+      // "set": a null body reads nothing and succeeds; bad shapes fail as a whole.
+      {R"~({"set":null})~", R"~({"OK":{"command":"set"}})~", true},
+      {R"~({"set":{}})~", R"~({"OK":{"command":"set"}})~", true},
+      {R"~({"set":5})~", Error("set", " JSON is not an object but Number (5)"), false},
+      {R"~({"set":[]})~", Error("set", " JSON is not an object but Array ([])"), false},
+      {R"~({"set":{"vu":null}})~", Error("set", ""), false},
+      {R"~({"set":{"settings":{"quality":{"rtp":true}},"vu":{}}})~", Error("set", ""), false},
+      // "set" with members that the reader rejects: each is one warning, the rest applies.
+      {R"~({"set":{"settings":{"recovery":{"redundancy_delay":256,"redundancy_overhead":9},)~"
+       R"~("quality":{"rtp":1}}}})~",
+       R"~({"OK":{"command":"set","warnings":[" JSON is not a Bool but Number (1) in )~"
+       R"~(settings.quality.rtp","JSON value 256: out of range[0,255] in )~"
+       R"~(settings.recovery.redundancy_delay"]}})~",
+       true},
+      {R"~({"set":{"settings":{"targets":{"dests[3]":{"on":true}}}}})~",
+       R"~({"OK":{"command":"set","warnings":["JSON bad index 3 in a vector of size 0 in )~"
+       R"~(settings.targets.dests"]}})~",
+       true},
+      {R"~({"set":{"settings":{"recovery":{"redundancy_delay":32}}}})~",
+       R"~({"OK":{"command":"set"}})~", true},
+      // "change" of a new client: everything, then nothing.
+      {R"~({"change":null})~", R"~({"change":)~" + kAll + "}", false},
+      {R"~({"change":5})~",
+       Error("change", "Invalid JSON syntax: waiting for an object but has Number (5)"), false},
+  };
+  for (const auto& c : cases) {
+    processing = std::make_unique<CMpxProcessing>(false, parameters, kFrames);
+    CJsonClientState client;
+    bool changed = !c.changed;
+    EXPECT_EQ(Ask(client, c.request, &changed), c.reply) << c.request;
+    EXPECT_EQ(changed, c.changed) << c.request;
+  }
+}
+
+TEST_F(ProcessJsonTest, SetAppliesWhatItAccepts) {
+  bool changed = false;
+  Ask(a,
+      R"~({"set":{"settings":{"recovery":{"redundancy_delay":300,"redundancy_overhead":9,)~"
+      R"~("keyframe_interval":0.26},"targets":{"dests":[{"port":1},{"port":70000},{"port":2}]}}}})~",
+      &changed);
+  EXPECT_TRUE(changed);
+  CSettings settings;
+  processing->CopySettings(settings);
+  EXPECT_EQ(settings.recovery.redundancy_delay, 64);
+  EXPECT_EQ(settings.recovery.redundancy_overhead, 9);
+  EXPECT_EQ(settings.recovery.keyframe_interval, 0.3);
+  ASSERT_EQ(settings.targets.dests.size(), 3u);
+  EXPECT_EQ(settings.targets.dests[0].port, 1);
+  EXPECT_EQ(settings.targets.dests[1].port, 8854);
+  EXPECT_EQ(settings.targets.dests[2].port, 2);
+}
+
+TEST_F(ProcessJsonTest, FailedSetLeavesEverySettingAsItWas) {
+  Ask(a, R"~({"set":{"settings":{"quality":{"rtp":true}}}})~");
+  CSettings before;
+  processing->CopySettings(before);
+  CProcessVars last_sent_before = a.last_sent;
+  EXPECT_EQ(Ask(a, R"~({"set":{"settings":{"quality":{"rtp":false,"version":"V5"},)~"
+                   R"~("targets":{"dests":[{}]}},"vu":null}})~"),
+            Error("set", ""));
+  CSettings after;
+  processing->CopySettings(after);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(a.last_sent, last_sent_before);
+}
+
+TEST_F(ProcessJsonTest, FirstChangeIsCompleteAndTheSecondEmpty) {
+  EXPECT_EQ(Ask(a, R"~({"change":null})~"), R"~({"change":)~" + kAll + "}");
+  EXPECT_FALSE(a.full_dump);
+  EXPECT_EQ(Ask(a, R"~({"change":null})~"), R"~({"change":null})~");
+  // A selector limits the full dump of a new client as it limits "get".
+  EXPECT_EQ(Ask(b, R"~({"change":{"settings":{"targets":null}}})~"),
+            R"~({"change":{"settings":{"targets":{"dests":[]}}}})~");
+}
+
+TEST_F(ProcessJsonTest, ASetShowsInOtherClientsChangesOnly) {
+  Ask(a, R"~({"change":null})~");
+  Ask(b, R"~({"change":null})~");
+  bool changed = false;
+  EXPECT_EQ(Ask(a,
+                R"~({"set":{"settings":{"recovery":{"redundancy_delay":32},)~"
+                R"~("targets":{"dests":[{"on":false,"host":"h1"},{"host":"h2","port":9}]}}}})~",
+                &changed),
+            R"~({"OK":{"command":"set"}})~");
+  EXPECT_TRUE(changed);
+  clock.Advance(kRefreshGapNs);
+  EXPECT_EQ(
+      Ask(a, R"~({"change":null})~"),
+      R"~({"change":{"vu":{"settings":{"recovery":{"limit_rate_vu":460},"targets":{"dest_status":[)~"
+      R"~({"error":false,"error_string":""},)~"
+      R"~({"error":false,"error_string":""}]}}}}})~");
+  EXPECT_EQ(Ask(b, R"~({"change":{"settings":null}})~"),
+            R"~({"change":{"settings":{"recovery":{"redundancy_delay":32},"targets":{"dests":[)~"
+            R"~({"on":false,"host":"h1","port":8854,"qos":true,"iface":"","ttl":8,"descr":""},)~"
+            R"~({"on":false,"host":"h2","port":9,"qos":true,"iface":"","ttl":8,"descr":""}]}}}})~");
+  EXPECT_EQ(Ask(b, R"~({"change":{"settings":null}})~"), R"~({"change":null})~");
+}
+
+TEST_F(ProcessJsonTest, FailedChangeMakesTheNextChangeComplete) {
+  Ask(a, R"~({"change":null})~");
+  Ask(b, R"~({"set":{"settings":{"recovery":{"redundancy_delay":32}}}})~");
+  // The settings part is compared (and A's record moved on) before "vu" fails.
+  EXPECT_EQ(Ask(a, R"~({"change":{"settings":null,"vu":5}})~"),
+            Error("change", "Invalid JSON syntax: waiting for an object but has Number (5) in vu"));
+  EXPECT_TRUE(a.full_dump);
+  const std::string reply = Ask(a, R"~({"change":null})~");
+  EXPECT_NE(reply.find(R"~("redundancy_delay":32)~"), std::string::npos) << reply;
+  EXPECT_NE(reply.find(R"~("lib_version":"1.0.0-standin")~"), std::string::npos) << reply;
+  EXPECT_EQ(Ask(a, R"~({"change":null})~"), R"~({"change":null})~");
+}
+
+TEST_F(ProcessJsonTest, VarsXmlIsOneJsonString) {
+  const std::string reply = Ask(a, R"~({"_vars_xml":null,"n":1})~");
+  JsonDocument document;
+  document.Parse(reply.c_str(), reply.size());
+  ASSERT_FALSE(document.HasParseError()) << reply;
+  ASSERT_TRUE(document["_vars_xml"].IsString());
+  EXPECT_EQ(std::string(document["_vars_xml"].GetString(), document["_vars_xml"].GetStringLength()),
+            GetVarsXML());
+  EXPECT_EQ(document["n"].GetInt(), 1);
+  EXPECT_EQ(reply.find('\n'), std::string::npos);  // line feeds come out escaped
+}
+
+TEST_F(ProcessJsonTest, BadRequestIsLoggedWithItsText) {
+  LogCapture log(LL_VERB3);
+  Ask(a, R"~({"get":null,})~");
+  Ask(a, "[]");
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{
+                             " ProcessJson parse error: Missing a name for object member.",
+                             R"~(  message was: {"get":null,})~",
+                             " ProcessJson parse error: not a non-empty JSON object",
+                             "  message was: []",
+                         }));
+}
+
+TEST_F(ProcessJsonTest, RequestEndsAtItsFirstNul) {
+  EXPECT_EQ(Ask(a, std::string("{\"_ico\":1}\0garbage", 18)), R"~({"_ico":""})~");
+}
+
+TEST_F(ProcessJsonTest, StatusIsRefreshedAtMostEvery16Ms) {
+  const std::string inactive = R"~({"get":{"vu":{"settings":{"quality":{"active":false}}}}})~";
+  const std::string active = R"~({"get":{"vu":{"settings":{"quality":{"active":true}}}}})~";
+  const std::string ask = R"~({"get":{"vu":{"settings":{"quality":{"active":null}}}}})~";
+  Ask(a, R"~({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"127.0.0.1"}]}}}})~");
+  EXPECT_EQ(Ask(a, ask), inactive);
+  StartEncoder();
+  clock.Advance(kRefreshGapNs - 1);
+  EXPECT_EQ(Ask(a, ask), inactive);  // 15,999,999 ns: the earlier status stands
+  clock.Advance(1);
+  EXPECT_EQ(Ask(a, ask), active);
+}
+
+TEST_F(ProcessJsonTest, SetReachesTheRunningEncoder) {
+  Ask(a,
+      R"~({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"127.0.0.1","port":9}]}}}})~");
+  StartEncoder();
+  qrnlTestClearJournal();
+  bool changed = false;
+  EXPECT_EQ(Ask(a, R"~({"set":{"settings":{"recovery":{"redundancy_delay":32}}}})~", &changed),
+            R"~({"OK":{"command":"set"}})~");
+  EXPECT_TRUE(changed);
+  int pushed = 0;
+  for (const std::string& line : StandinJournal())
+    if (line.starts_with("SetIntSetting(#1, ") && line.ends_with(", 32)")) ++pushed;
+  EXPECT_EQ(pushed, 1);
+}
+
+}  // namespace
