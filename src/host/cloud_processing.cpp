@@ -14,7 +14,10 @@ std::string InstanceName(const CPluginParameters& parameters) {
 }  // namespace
 
 CCloudProcessing::CCloudProcessing(bool file_mode, const CPluginParameters& parameters)
-    : instance_name_(InstanceName(parameters)), parameters_(parameters), file_mode_(file_mode) {
+    : instance_name_(InstanceName(parameters)),
+      parameters_(parameters),
+      file_mode_(file_mode),
+      undo_(this, "dummy", &undo_store_) {
   // Denormal arithmetic is slow, and nothing here needs numbers that small.
   EnableFlushDenormalsToZero();
   // "STATE_FILENAME", "STATE_ONAIR" and "STATE_RO" configure the state storage and are

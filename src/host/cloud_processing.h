@@ -39,11 +39,12 @@
 #include "settings/json_report.h"
 #include "settings/json_types.h"
 #include "settings/process_vars.h"
+#include "settings/undoredo.h"
 
 // Pairs of texts that describe the host values an instance understands.
 using MetadataInfoList = std::vector<std::pair<std::string, std::string>>;
 
-class CCloudProcessing {
+class CCloudProcessing : public IUndoredoOwner {
  public:
   // The status is refreshed at most once in this interval, however many clients poll.
   static constexpr std::int64_t kStatusRefreshIntervalNs = 15'999'999;
@@ -150,8 +151,9 @@ class CCloudProcessing {
   // 16 ms old.
   void RefreshStatus();
   // [any-thread] Writes the record into `value` (null: everything; with kJsonSelect an
-  // object selects the members). Refreshes the status first unless kJsonNoRefresh.
-  CJsonReport GetJSON(JsonValue& value, JsonOptions options);
+  // object selects the members). Refreshes the status first unless kJsonNoRefresh. The
+  // allocator is not used: values allocate from the C heap.
+  CJsonReport GetJSON(JsonValue& value, JsonAllocator& allocator, JsonOptions options) override;
   // [any-thread] Writes into `value` what differs from the client's `last_sent` record
   // and brings that record up to date; with `full_dump`, writes every selected value.
   CJsonReport DiffToJSON(CProcessVars& last_sent, JsonValue& value, JsonOptions options,
@@ -159,7 +161,8 @@ class CCloudProcessing {
   // [any-thread] Reads settings from `value` into the record and, when given, into
   // `reference`, then has the stage apply them. When the request fails as a whole the
   // settings are restored to what they were before it.
-  CJsonReport SetJSON(const JsonValue& value, JsonOptions options, CProcessVars* reference);
+  CJsonReport SetJSON(const JsonValue& value, JsonOptions options,
+                      CProcessVars* reference) override;
   // [any-thread] The product information object. Owned by the caller.
   static JsonValue GetInfoJSON();
   // [any-thread] Copies the settings record.
@@ -188,6 +191,9 @@ class CCloudProcessing {
   bool IsFileMode() const { return file_mode_; }
   // [any-thread] The object's own copy of the host parameters.
   const CPluginParameters& Parameters() const { return parameters_; }
+  // [control-thread] The undo and redo history of the settings (nothing records into
+  // it yet).
+  Undoredo& History() { return undo_; }
 
   // The settings mutex and the record it guards. [any-thread] for the mutex; the record
   // only while holding it.
@@ -215,8 +221,9 @@ class CCloudProcessing {
 
  private:
   // The members in the order of their construction. The deferred-start timer, the
-  // host services, the metadata event, the undo object and store, the state storage
-  // and the state-file watch join with their own parts of the system.
+  // host services, the metadata event, the state storage and the state-file watch
+  // join with their own parts of the system. The undo object only keeps the address
+  // of its store, which is constructed after it and destroyed before it.
   std::int32_t frames_ = 0;
   std::string instance_name_;
   std::mutex settings_mutex_;
@@ -227,7 +234,9 @@ class CCloudProcessing {
   const CPluginParameters parameters_;
   CAuxOutputs aux_outputs_;
   const bool file_mode_;
+  Undoredo undo_;
   CAudioRateWatch audio_watch_;
   std::atomic<std::int64_t> last_status_refresh_{0};
+  CUndoredoStore undo_store_;
   CMetadataStore metadata_;
 };

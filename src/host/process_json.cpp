@@ -59,7 +59,8 @@ std::string CCloudProcessing::ProcessJson(std::string_view request, CProcessVars
   CJsonReport report;
 
   if (command == "get") {
-    report = GetJSON(value, kGetOptions);
+    JsonAllocator allocator;
+    report = GetJSON(value, allocator, kGetOptions);
   } else if (command == "change") {
     report = DiffToJSON(last_sent, value, kChangeOptions, full_dump);
     // A failed answer may already have moved the last-sent record past changes

@@ -20,7 +20,7 @@ void CCloudProcessing::RefreshStatus() {
   GetStage()->RefreshStatus();
 }
 
-CJsonReport CCloudProcessing::GetJSON(JsonValue& value, JsonOptions options) {
+CJsonReport CCloudProcessing::GetJSON(JsonValue& value, JsonAllocator&, JsonOptions options) {
   if (!(options & kJsonNoRefresh)) RefreshStatus();
   CJsonReport report;
   {

@@ -8,6 +8,7 @@
 #include "log/thread_log_context.h"
 #include "platform/fp_control.h"
 #include "processing_fixture.h"
+#include "settings/json_text.h"
 #include "settings/json_types.h"
 #include "support/counting_event.h"
 #include "support/log_capture.h"
@@ -129,13 +130,26 @@ TEST_F(CloudProcessingTest, PresetDifferenceIsAlwaysEmpty) {
 TEST_F(CloudProcessingTest, FailedJsonOperationsAreLoggedWithTheirPrefixes) {
   LogCapture log(LL_ERROR);
   JsonValue five(5);
-  EXPECT_FALSE(processing->GetJSON(five, kJsonSelect).ok);
+  JsonAllocator allocator;
+  EXPECT_FALSE(processing->GetJSON(five, allocator, kJsonSelect).ok);
   EXPECT_FALSE(processing->DiffToJSON(a.last_sent, five, kJsonSelect, false).ok);
   EXPECT_EQ(log.Texts(),
             (std::vector<std::string>{
                 "GetJSON:Invalid JSON syntax: waiting for an object but has Number (5)",
                 "DiffToJSON:Invalid JSON syntax: waiting for an object but has Number (5)",
             }));
+}
+
+TEST_F(CloudProcessingTest, HistoryReadsAndWritesThroughTheHostObject) {
+  Undoredo& history = processing->History();
+  EXPECT_EQ(history.Name(), "dummy");
+  EXPECT_FALSE(history.Undo());  // nothing recorded
+  JsonDocument request;
+  request.Parse(R"({"settings":{"recovery":{"redundancy_delay":1}}})");
+  const JsonValue current = history.GetValueForUndo(request);
+  std::string text;
+  ASSERT_TRUE(WriteJsonText(current, text));
+  EXPECT_EQ(text, R"({"settings":{"recovery":{"redundancy_delay":64}}})");
 }
 
 }  // namespace
