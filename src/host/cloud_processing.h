@@ -135,7 +135,7 @@ class CCloudProcessing : public IUndoredoOwner {
 
   // The JSON command protocol.
 
-  // [client-thread] One request of a JSON client (the text ends at its first NUL):
+  // [control-thread] One request of a JSON client (the text ends at its first NUL):
   // "get", "change", "set", "_info", "_vars_xml", "_image", "_ico". Returns the reply
   // text; every request, malformed ones included, gets one. `last_sent` and
   // `full_dump` are the client's own protocol state (CJsonClientState); calls for one

@@ -23,7 +23,7 @@ class CManualEvent {
   // [any-thread] Asks the host about the event's state; true when it answers nonzero.
   virtual bool Query() = 0;
 
-  // [host event thread] Runs the callable when one is set, else does nothing.
+  // [any-thread] (the host's event thread) Runs the callable when one is set, else does nothing.
   virtual void Fire();
 
  protected:
