@@ -1,7 +1,7 @@
 // Per-chunk cost of each CPU build's kernels, for N = 128 and 1024: the copy of the
-// host's chunk into the stage's buffer, the validity sum, both together (the steady
-// audio path's sample work), and the silence fill. Builds the processor lacks are
-// not registered.
+// host's chunk into the stage's buffer and the validity sum in one pass (the steady
+// audio path's sample work) and as two passes, each alone, and the silence fill.
+// Builds the processor lacks are not registered.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -37,7 +37,13 @@ void Sum(benchmark::State& state, const ChunkKernelFunctions* k) {
   for (auto _ : state) benchmark::DoNotOptimize(k->sum(g_local.samples));
 }
 
+// The stage's steady path: copy and sum in one pass.
 void CopySum(benchmark::State& state, const ChunkKernelFunctions* k) {
+  for (auto _ : state) benchmark::DoNotOptimize(k->copy_sum(g_local.samples, g_host.samples));
+}
+
+// The same work as two passes, for comparison.
+void CopyThenSum(benchmark::State& state, const ChunkKernelFunctions* k) {
   for (auto _ : state) {
     k->copy(g_local.samples, g_host.samples);
     benchmark::DoNotOptimize(k->sum(g_local.samples));
@@ -56,7 +62,11 @@ const bool g_registered = [] {
   const struct {
     const char* name;
     void (*run)(benchmark::State&, const ChunkKernelFunctions*);
-  } kinds[] = {{"CopySum", CopySum}, {"Copy", Copy}, {"Sum", Sum}, {"Zero", Zero}};
+  } kinds[] = {{"CopySum", CopySum},
+               {"CopyThenSum", CopyThenSum},
+               {"Copy", Copy},
+               {"Sum", Sum},
+               {"Zero", Zero}};
   for (const auto& kind : kinds) {
     for (int n : {128, 1024}) {
       for (ChunkBuild b : kChunkBuilds) {

@@ -27,6 +27,13 @@ class CEncoderStage final : public CEncoderStageBase {
     return new CEncoderStage(owner, vars, ProcessLibrary());
   }
 
+  // [control-thread] A stage bound to `library` (not owned), without the log lines.
+  // Owned by the caller.
+  static CProcessStage* Make(CCloudProcessing* owner, CProcessVars* vars,
+                             CEncoderLibrary* library) {
+    return new CEncoderStage(owner, vars, library);
+  }
+
   // [control-thread] A stage bound to `library` (the process-wide table, or a test's).
   CEncoderStage(CCloudProcessing* owner, CProcessVars* vars, CEncoderLibrary* library)
       : CEncoderStageBase(owner, vars, library) {}
@@ -59,11 +66,10 @@ class CEncoderStage final : public CEncoderStageBase {
     AdoptPending();
     AlignedChunk chunk;
     if (in) {
-      Kernels::template Copy<N>(chunk.data, in);
       // Invalid when the sum is not finite: a NaN or an infinity in the chunk, or
       // finite samples whose sum overflows in the build's order.
       constexpr float kMax = std::numeric_limits<float>::max();
-      const float sum = Kernels::template Sum<N>(chunk.data);
+      const float sum = Kernels::template CopySum<N>(chunk.data, in);
       if (!(sum <= kMax && sum >= -kMax)) {
         WarnInvalidInput();
         Kernels::template Zero<N>(chunk.data);

@@ -1,41 +1,65 @@
 #include "processing/stage_factory.h"
 
+#include <iterator>
+
 #include "processing/encoder_stage.h"
 
 namespace {
 
+struct StageClass {
+  StageFactory create;
+  StageMaker make;
+};
+
+template <int N, class Kernels>
+constexpr StageClass ClassOf() {
+  return {&CEncoderStage<N, Kernels>::Create, &CEncoderStage<N, Kernels>::Make};
+}
+
+// One row per frame count, in the order of kChunkFrameCounts.
 template <class Kernels>
-StageFactory FactoryOfBuild(std::int32_t frames) {
-  switch (frames) {
-    case 128:
-      return &CEncoderStage<128, Kernels>::Create;
-    case 192:
-      return &CEncoderStage<192, Kernels>::Create;
-    case 256:
-      return &CEncoderStage<256, Kernels>::Create;
-    case 512:
-      return &CEncoderStage<512, Kernels>::Create;
-    case 960:
-      return &CEncoderStage<960, Kernels>::Create;
-    case 1024:
-      return &CEncoderStage<1024, Kernels>::Create;
-    default:
-      return nullptr;
+constexpr StageClass kClasses[] = {
+    ClassOf<128, Kernels>(), ClassOf<192, Kernels>(), ClassOf<256, Kernels>(),
+    ClassOf<512, Kernels>(), ClassOf<960, Kernels>(), ClassOf<1024, Kernels>(),
+};
+static_assert(std::size(kClasses<isa_sse2::Kernels>) == std::size(kChunkFrameCounts));
+
+// The 30 stage classes are instantiated here, in a unit compiled for the baseline
+// processor: a class of a higher build differs from the SSE2 one only in the
+// out-of-line kernels it calls, which live in that build's level unit.
+const StageClass* ClassesOf(ChunkBuild build) {
+  switch (build) {
+    case ChunkBuild::kSse2:
+      return kClasses<isa_sse2::Kernels>;
+    case ChunkBuild::kSse42:
+      return kClasses<isa_sse42::Kernels>;
+    case ChunkBuild::kAvx:
+      return kClasses<isa_avx::Kernels>;
+    case ChunkBuild::kAvx2Fma:
+      return kClasses<isa_avx2fma::Kernels>;
+    case ChunkBuild::kAvx512f:
+      return kClasses<isa_avx512f::Kernels>;
   }
+  return nullptr;
+}
+
+const StageClass* FindClass(ChunkBuild build, std::int32_t frames) {
+  const StageClass* classes = ClassesOf(build);
+  if (classes == nullptr) return nullptr;
+  for (std::size_t i = 0; i < std::size(kChunkFrameCounts); ++i) {
+    if (kChunkFrameCounts[i] == frames) return &classes[i];
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 StageFactory FindStageFactory(ChunkBuild build, std::int32_t frames) {
-  switch (build) {
-    // Until the stage classes of the higher builds exist, every level runs the SSE2
-    // build, which every x86-64 processor can run.
-    case ChunkBuild::kSse2:
-    case ChunkBuild::kSse42:
-    case ChunkBuild::kAvx:
-    case ChunkBuild::kAvx2Fma:
-    case ChunkBuild::kAvx512f:
-      return FactoryOfBuild<isa_sse2::Kernels>(frames);
-  }
-  return nullptr;
+  const StageClass* c = FindClass(build, frames);
+  return c ? c->create : nullptr;
+}
+
+StageMaker FindStageMaker(ChunkBuild build, std::int32_t frames) {
+  const StageClass* c = FindClass(build, frames);
+  return c ? c->make : nullptr;
 }

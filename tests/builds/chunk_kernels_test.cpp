@@ -20,9 +20,7 @@
 #include "processing/builds/build_choice.h"
 #include "support/chunk_sum_model.h"
 #include "support/cpu_builds.h"
-
-// Parameter names in gtest's messages.
-void PrintTo(ChunkBuild build, std::ostream* os) { *os << ChunkBuildName(build); }
+#include "support/overflow_vectors.h"
 
 namespace {
 
@@ -41,19 +39,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
          << "), model " << model << " (0x" << std::bit_cast<std::uint32_t>(model) << ")";
 }
 
-int FrameIndex(int frames) {
-  for (int i = 0; i < 6; ++i) {
-    if (kChunkFrameCounts[i] == frames) return i;
-  }
-  return -1;
-}
-
 std::string TestName(ChunkBuild build, int frames) {
-  std::string name = ChunkBuildName(build);
-  for (char& c : name) {
-    if (c == '+') c = '_';
-  }
-  return name + "_" + std::to_string(frames);
+  return ChunkBuildTestName(build) + "_" + std::to_string(frames);
 }
 
 class ChunkKernelTest : public ::testing::TestWithParam<std::tuple<ChunkBuild, int>> {
@@ -90,6 +77,12 @@ TEST_P(ChunkKernelTest, CopyAndZeroTouchExactlyTheChunk) {
     ASSERT_EQ(std::bit_cast<std::uint32_t>(dst[i]), want) << "index " << i - kGuard;
   }
 
+  // The one-pass copy and sum: the same copy, and the sum of what was copied.
+  std::vector<float> dst2(n + 2 * kGuard, kGuardValue);
+  const float sum = kernels_->copy_sum(dst2.data() + kGuard, src.data() + kGuard);
+  EXPECT_EQ(std::memcmp(dst2.data(), dst.data(), dst.size() * sizeof(float)), 0);
+  EXPECT_TRUE(std::isnan(sum)) << "the copied NaN reaches the sum";
+
   kernels_->zero(dst.data() + kGuard);
   for (int i = 0; i < n + 2 * kGuard; ++i) {
     const bool inside = i >= kGuard && i < kGuard + n;
@@ -109,7 +102,7 @@ TEST_P(ChunkKernelTest, SumMatchesModelOnRandomChunks) {
   std::mt19937 rng(static_cast<unsigned>(n) * 7919u);
   std::uniform_real_distribution<float> ordinary(-1.0f, 1.0f);
   std::uniform_int_distribution<int> index(0, n - 1), offset(0, 15), kind(0, 9);
-  std::vector<float> buffer(n + 16);
+  std::vector<float> buffer(n + 16), copy(n);
   int valid = 0, invalid = 0;
 
   for (int c = 0; c < kChunks; ++c) {
@@ -131,6 +124,8 @@ TEST_P(ChunkKernelTest, SumMatchesModelOnRandomChunks) {
     const float got = kernels_->sum(chunk);
     const float want = ModelChunkSum(build(), chunk, n);
     ASSERT_TRUE(SameSum(got, want)) << "chunk " << c << " of kind " << k;
+    ASSERT_TRUE(SameSum(kernels_->copy_sum(copy.data(), chunk), want))
+        << "one-pass copy and sum, chunk " << c << " of kind " << k;
     (IsValidChunkSum(got) ? valid : invalid)++;
   }
   // The mix must reach both verdicts, or it proves little about the order.
@@ -138,48 +133,15 @@ TEST_P(ChunkKernelTest, SumMatchesModelOnRandomChunks) {
   EXPECT_GT(invalid, kChunks / 10);
 }
 
-// A chunk the size of the largest N, so every N can use a prefix of it.
-struct OverflowVector {
-  const char* name;
-  std::vector<std::pair<int, float>> samples;  // all other samples are 0
-  // Per build (sse2, sse42, avx, avx2+fma, avx512f): 'v' valid or 'i' invalid for
-  // N = 128, 192, 256, 512, 960, 1024.
-  const char* verdicts[kChunkBuildCount];
-};
-
-const OverflowVector kOverflowVectors[] = {
-    {"all samples 3e38", {}, {"iiiiii", "iiiiii", "iiiiii", "iiiiii", "iiiiii"}},
-    {"3e38 at 0 and 8, -3e38 at 1",
-     {{0, 3e38f}, {8, 3e38f}, {1, -3e38f}},
-     {"iiiiii", "iiiiii", "iiiiii", "iiiiii", "iiiiii"}},
-    // Pairs the 8-lane blocks 0 and 1 before block 2: valid where 8 lanes meet the
-    // small chunk forms, invalid where 16 lanes or two accumulators put 0 and 16
-    // together first.
-    {"3e38 at 0 and 16, -3e38 at 8",
-     {{0, 3e38f}, {16, 3e38f}, {8, -3e38f}},
-     {"vvvvvv", "vvvvvv", "vvviii", "vvviii", "iiiiii"}},
-    // Four partial sums add 0 and 4 together; eight or more keep them apart.
-    {"3e38 at 0 and 4, -3e38 at 8",
-     {{0, 3e38f}, {4, 3e38f}, {8, -3e38f}},
-     {"iivvvv", "iivvvv", "vvvvvv", "vvvvvv", "vvvvvv"}},
-    {"largest float alone", {{0, FLT_MAX}}, {"vvvvvv", "vvvvvv", "vvvvvv", "vvvvvv", "vvvvvv"}},
-    {"largest float and its negation",
-     {{0, FLT_MAX}, {64, -FLT_MAX}},
-     {"vvvvvv", "vvvvvv", "vvvvvv", "vvvvvv", "vvvvvv"}},
-    {"one NaN", {{77, kNaN}}, {"iiiiii", "iiiiii", "iiiiii", "iiiiii", "iiiiii"}},
-    {"+inf and -inf",
-     {{3, kInf}, {100, -kInf}},
-     {"iiiiii", "iiiiii", "iiiiii", "iiiiii", "iiiiii"}},
-};
-
 TEST_P(ChunkKernelTest, OverflowVectorsGetTheirVerdicts) {
   const int n = frames();
-  for (const OverflowVector& v : kOverflowVectors) {
-    std::vector<float> chunk(1024, v.samples.empty() ? 3e38f : 0.0f);
-    for (const auto& [i, value] : v.samples) chunk[i] = value;
-    const bool want_valid = v.verdicts[static_cast<int>(build())][FrameIndex(n)] == 'v';
+  for (const OverflowVector& v : OverflowVectors()) {
+    const std::vector<float> chunk = v.Chunk(n);
+    const bool want_valid = v.ValidIn(build(), n);
     const float got = kernels_->sum(chunk.data());
     const float model = ModelChunkSum(build(), chunk.data(), n);
+    std::vector<float> copy(n);
+    EXPECT_TRUE(SameSum(kernels_->copy_sum(copy.data(), chunk.data()), got)) << v.name;
     EXPECT_EQ(IsValidChunkSum(got), want_valid) << v.name << ": kernel sum " << got;
     EXPECT_EQ(IsValidChunkSum(model), want_valid) << v.name << ": model sum " << model;
     EXPECT_TRUE(SameSum(got, model)) << v.name;
@@ -202,8 +164,9 @@ template <std::size_t Align>
                                               int frames, std::uintptr_t* misalignment) {
   alignas(Align) float local[1024];
   *misalignment = reinterpret_cast<std::uintptr_t>(local) % Align;
+  const float sum = k->copy_sum(local, src);
   k->copy(local, src);
-  const float sum = k->sum(local);
+  if (k->sum(local) != sum) return kNaN;
   k->zero(local);
   for (int i = 0; i < frames; ++i) {
     if (std::bit_cast<std::uint32_t>(local[i]) != 0) return kNaN;

@@ -83,27 +83,6 @@ TEST_F(StageLifetime, QueriesForwardToTheStage) {
   EXPECT_EQ(mpx.GetStage()->GetTag(), 0xCAFEBABEu);
 }
 
-TEST_F(CreateStages, EachFrameCountGetsItsClass) {
-  const struct {
-    int frames;
-    bool (*is)(CProcessStage*);
-  } cases[] = {{128, IsSse2Stage<128>}, {192, IsSse2Stage<192>}, {256, IsSse2Stage<256>},
-               {512, IsSse2Stage<512>}, {960, IsSse2Stage<960>}, {1024, IsSse2Stage<1024>}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.frames);
-    LogCapture log(LL_VERB5);
-    CMpxProcessing mpx(false, CPluginParameters(), c.frames);
-    EXPECT_EQ(mpx.GetFrames(), c.frames);
-    EXPECT_TRUE(c.is(mpx.GetStage()));
-    const std::vector<std::string> lines = log.Texts();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("Vectorize using :SSE, SSE2"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(std::string("Active optimizations :") + CpuLevelName(DetectCpuLevel())),
-              std::string::npos)
-        << lines[1];
-  }
-}
-
 TEST_F(CreateStages, NothingIsLoggedBelowVerb5) {
   LogCapture log(LL_VERB4);
   CMpxProcessing mpx(false, CPluginParameters(), 512);

@@ -3,8 +3,7 @@
 #include <mutex>
 
 #include "encoder_standin/standin_test_api.h"
-#include "processing/builds/chunk_kernels.h"
-#include "processing/encoder_stage.h"
+#include "processing/stage_factory.h"
 #include "support/standin_library.h"
 
 namespace {
@@ -12,6 +11,7 @@ namespace {
 std::atomic<long long> g_chunks{0};
 std::atomic<int> g_last_frames{0};
 std::atomic<void*> g_last_handle{nullptr};
+std::atomic<const float*> g_last_address{nullptr};
 // Only the audio thread writes it; tests read it after the chunk call returned.
 std::vector<float> g_last_chunk(1024);
 
@@ -43,6 +43,7 @@ void FeedRecorder::Reset() {
   g_chunks = 0;
   g_last_frames = 0;
   g_last_handle = nullptr;
+  g_last_address = nullptr;
 }
 long long FeedRecorder::Chunks() { return g_chunks.load(); }
 std::vector<float> FeedRecorder::LastChunk() {
@@ -50,11 +51,13 @@ std::vector<float> FeedRecorder::LastChunk() {
 }
 int FeedRecorder::LastFrames() { return g_last_frames.load(); }
 void* FeedRecorder::LastHandle() { return g_last_handle.load(); }
+const float* FeedRecorder::LastAddress() { return g_last_address.load(); }
 void FeedRecorder::Record(void* handle, const float* samples, int frames) {
   for (int i = 0; i < frames && i < 1024; ++i)
     g_last_chunk[static_cast<std::size_t>(i)] = samples[i];
   g_last_frames.store(frames);
   g_last_handle.store(handle);
+  g_last_address.store(samples);
   g_chunks.fetch_add(1);
 }
 
@@ -70,8 +73,8 @@ CDestSettings Dest(bool on, const std::string& host, int port, bool qos, const s
   return dest;
 }
 
-TestOwner::TestOwner(CEncoderLibrary* library, int frames)
-    : CCloudProcessing(false, CPluginParameters()), library_(library) {
+TestOwner::TestOwner(CEncoderLibrary* library, int frames, ChunkBuild build)
+    : CCloudProcessing(false, CPluginParameters()), library_(library), build_(build) {
   CreateStages(frames);
 }
 
@@ -79,12 +82,7 @@ TestOwner::~TestOwner() { delete ExchangeStage(nullptr); }
 
 CProcessStage* TestOwner::CreateStages(std::int32_t frames) {
   SetProcessChunkFrames(frames);
-  CProcessStage* stage = nullptr;
-  if (frames == 1024)
-    stage = new CEncoderStage<1024, isa_sse2::Kernels>(this, &Vars(), library_);
-  else
-    stage = new CEncoderStage<128, isa_sse2::Kernels>(this, &Vars(), library_);
-  return ExchangeStage(stage);
+  return ExchangeStage(FindStageMaker(build_, frames)(this, &Vars(), library_));
 }
 
 void TestOwner::Edit(const std::function<void(CSettings&)>& edit) {

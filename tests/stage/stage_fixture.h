@@ -3,9 +3,10 @@
 // The stand-in encoder library is loaded once per process from beside the test
 // executable and reset before every test, so its journal holds only the test's calls.
 //
-// TestOwner is a processing host object whose stage is a CEncoderStage of the SSE2
-// build bound to the encoder table a test chooses: the process-wide one, or a copy
-// whose feed records what it receives (FeedRecorder) before it hands the chunk on.
+// TestOwner is a processing host object whose stage is a CEncoderStage of the CPU
+// build (SSE2 unless a test chooses another) bound to the encoder table a test
+// chooses: the process-wide one, or a copy whose feed records what it receives
+// (FeedRecorder) before it hands the chunk on.
 //
 //   TestOwner owner(Tables().recording);
 //   owner.Apply([](CSettings& s) { s.targets.dests = {Dest(true)}; });
@@ -26,6 +27,7 @@
 
 #include "encoder/encoder_library.h"
 #include "host/cloud_processing.h"
+#include "processing/builds/chunk_kernels.h"
 #include "settings/enums.h"
 #include "settings/process_vars.h"
 #include "support/fake_thread_sched.h"
@@ -59,6 +61,8 @@ class FeedRecorder {
   static std::vector<float> LastChunk();
   static int LastFrames();
   static void* LastHandle();
+  // Where the fed samples were: the stage's own chunk buffer.
+  static const float* LastAddress();
   static void Record(void* handle, const float* samples, int frames);
 };
 
@@ -68,8 +72,10 @@ CDestSettings Dest(bool on, const std::string& host = "192.0.2.1", int port = 88
 
 class TestOwner final : public CCloudProcessing {
  public:
-  // A stage of `frames` frames per chunk (128 or 1024) bound to `library`.
-  explicit TestOwner(CEncoderLibrary* library, int frames = 128);
+  // A stage of `build` for `frames` frames per chunk bound to `library`. The
+  // processor must run `build` (ChunkBuildRunsHere).
+  explicit TestOwner(CEncoderLibrary* library, int frames = 128,
+                     ChunkBuild build = ChunkBuild::kSse2);
   ~TestOwner() override;
 
   CProcessStage* CreateStages(std::int32_t frames) override;
@@ -94,6 +100,7 @@ class TestOwner final : public CCloudProcessing {
 
  private:
   CEncoderLibrary* library_;
+  ChunkBuild build_;
 };
 
 // Journal lines of the stand-in that start with `prefix`.

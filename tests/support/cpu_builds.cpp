@@ -10,3 +10,13 @@ std::string ChunkBuildSkipReason(ChunkBuild build) {
   }
   return std::string("detected CPU level is ") + CpuLevelName(DetectCpuLevel());
 }
+
+std::string ChunkBuildTestName(ChunkBuild build) {
+  std::string name = ChunkBuildName(build);
+  for (char& c : name) {
+    if (c == '+') c = '_';
+  }
+  return name;
+}
+
+void PrintTo(ChunkBuild build, std::ostream* os) { *os << ChunkBuildName(build); }

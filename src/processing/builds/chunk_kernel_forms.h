@@ -91,10 +91,28 @@ struct Vec512 {
 };
 #endif
 
+// Where the sum's blocks come from. Every sum form reads each block exactly once, in
+// the order of the form; CopyingReader also stores each block it reads into dst, so
+// the copy and the sum take one pass over the chunk. The sum's chains of dependent
+// additions leave the load and store units idle most of the time, so the copy costs
+// almost nothing when it rides along.
 template <class V>
-PLUGQRNL_KERNEL_INLINE typename V::Reg Block(const float* chunk, int k) {
-  return V::Load(chunk + k * V::kLanes);
-}
+struct Reader {
+  const float* src;
+  PLUGQRNL_KERNEL_INLINE typename V::Reg Block(const Reader& r, int k) {
+    return V::Load(r.src + k * V::kLanes);
+  }
+};
+template <class V>
+struct CopyingReader {
+  const float* src;
+  float* dst;
+  PLUGQRNL_KERNEL_INLINE typename V::Reg Block(const CopyingReader& r, int k) {
+    const typename V::Reg v = V::Load(r.src + k * V::kLanes);
+    V::Store(r.dst + k * V::kLanes, v);
+    return v;
+  }
+};
 
 template <class V, int N>
 PLUGQRNL_KERNEL_INLINE void CopyChunk(float* dst, const float* src) {
@@ -114,65 +132,70 @@ PLUGQRNL_KERNEL_INLINE void ZeroChunk(float* dst) {
 // Leaves of the pairwise tree: single blocks, or the triples of the 192-frame form.
 template <class V>
 struct BlockLeaf {
-  PLUGQRNL_KERNEL_INLINE typename V::Reg At(const float* chunk, int k) {
-    return Block<V>(chunk, k);
+  template <class R>
+  PLUGQRNL_KERNEL_INLINE typename V::Reg At(const R& r, int k) {
+    return R::Block(r, k);
   }
 };
 template <class V>
 struct TripleLeaf {
-  PLUGQRNL_KERNEL_INLINE typename V::Reg At(const float* chunk, int g) {
-    return V::Add(V::Add(Block<V>(chunk, 3 * g + 1), Block<V>(chunk, 3 * g + 2)),
-                  Block<V>(chunk, 3 * g));
+  template <class R>
+  PLUGQRNL_KERNEL_INLINE typename V::Reg At(const R& r, int g) {
+    // The first block of the triple is read first, so a copying reader stores the
+    // blocks in order; the additions still pair the second and third first.
+    const typename V::Reg first = R::Block(r, 3 * g);
+    const typename V::Reg second = R::Block(r, 3 * g + 1);
+    return V::Add(V::Add(second, R::Block(r, 3 * g + 2)), first);
   }
 };
 
 // Level-by-level pairwise addition of leaves [first, first + count), count a power
 // of two. Evaluated depth first, which groups exactly as level by level does and
 // keeps only log2(count) + 1 vectors alive.
-template <class V, class Leaf, int First, int Count>
-PLUGQRNL_KERNEL_INLINE typename V::Reg Pairwise(const float* chunk) {
+template <class V, class Leaf, int First, int Count, class R>
+PLUGQRNL_KERNEL_INLINE typename V::Reg Pairwise(const R& r) {
   static_assert(Count > 0 && (Count & (Count - 1)) == 0);
   if constexpr (Count == 1) {
-    return Leaf::At(chunk, First);
+    return Leaf::At(r, First);
   } else {
-    return V::Add(Pairwise<V, Leaf, First, Count / 2>(chunk),
-                  Pairwise<V, Leaf, First + Count / 2, Count / 2>(chunk));
+    const typename V::Reg left = Pairwise<V, Leaf, First, Count / 2>(r);
+    return V::Add(left, Pairwise<V, Leaf, First + Count / 2, Count / 2>(r));
   }
 }
 
 // A accumulators (1 or 2) over the M blocks: accumulator a starts with block a and
 // adds blocks a + A, a + 2A, ... in order; two accumulators are then added.
-template <class V, int M, int A>
-PLUGQRNL_KERNEL_INLINE typename V::Reg Accumulate(const float* chunk) {
+template <class V, int M, int A, class R>
+PLUGQRNL_KERNEL_INLINE typename V::Reg Accumulate(const R& r) {
   static_assert(M % A == 0);
-  typename V::Reg acc0 = Block<V>(chunk, 0);
+  typename V::Reg acc0 = R::Block(r, 0);
   if constexpr (A == 1) {
-    for (int k = 1; k < M; ++k) acc0 = V::Add(acc0, Block<V>(chunk, k));
+    for (int k = 1; k < M; ++k) acc0 = V::Add(acc0, R::Block(r, k));
     return acc0;
   } else {
     static_assert(A == 2);
-    typename V::Reg acc1 = Block<V>(chunk, 1);
+    typename V::Reg acc1 = R::Block(r, 1);
     for (int k = 2; k < M; k += 2) {
-      acc0 = V::Add(acc0, Block<V>(chunk, k));
-      acc1 = V::Add(acc1, Block<V>(chunk, k + 1));
+      acc0 = V::Add(acc0, R::Block(r, k));
+      acc1 = V::Add(acc1, R::Block(r, k + 1));
     }
     return V::Add(acc0, acc1);
   }
 }
 
-template <class V, int N, SumForm F>
-PLUGQRNL_KERNEL_INLINE float SumChunk(const float* chunk) {
+template <class V, int N, SumForm F, class R>
+PLUGQRNL_KERNEL_INLINE float SumChunk(const R& r) {
   constexpr int M = N / V::kLanes;
   static_assert(N % V::kLanes == 0);
   if constexpr (F == SumForm::kOneAccumulator) {
-    return V::Fold(Accumulate<V, M, 1>(chunk));
+    return V::Fold(Accumulate<V, M, 1>(r));
   } else if constexpr (F == SumForm::kTwoAccumulators) {
-    return V::Fold(Accumulate<V, M, 2>(chunk));
+    return V::Fold(Accumulate<V, M, 2>(r));
   } else if constexpr (F == SumForm::kPairwise) {
-    return V::Fold(Pairwise<V, BlockLeaf<V>, 0, M>(chunk));
+    return V::Fold(Pairwise<V, BlockLeaf<V>, 0, M>(r));
   } else {
     static_assert(M % 3 == 0);
-    return V::Fold(Pairwise<V, TripleLeaf<V>, 0, M / 3>(chunk));
+    return V::Fold(Pairwise<V, TripleLeaf<V>, 0, M / 3>(r));
   }
 }
 
@@ -180,29 +203,34 @@ PLUGQRNL_KERNEL_INLINE float SumChunk(const float* chunk) {
 
 // Defines one build's kernels in its namespace, for vector type V, and instantiates
 // them for every chunk frame count. Used once per level unit.
-#define PLUGQRNL_DEFINE_CHUNK_KERNELS(ns, V, build)    \
-  namespace ns {                                       \
-  template <int N>                                     \
-  void Copy(float* dst, const float* src) noexcept {   \
-    CopyChunk<V, N>(dst, src);                         \
-  }                                                    \
-  template <int N>                                     \
-  float Sum(const float* chunk) noexcept {             \
-    return SumChunk<V, N, SumFormOf(build, N)>(chunk); \
-  }                                                    \
-  template <int N>                                     \
-  void Zero(float* dst) noexcept {                     \
-    ZeroChunk<V, N>(dst);                              \
-  }                                                    \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(128)              \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(192)              \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(256)              \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(512)              \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(960)              \
-  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(1024)             \
+#define PLUGQRNL_DEFINE_CHUNK_KERNELS(ns, V, build)                         \
+  namespace ns {                                                            \
+  template <int N>                                                          \
+  void Copy(float* dst, const float* src) noexcept {                        \
+    CopyChunk<V, N>(dst, src);                                              \
+  }                                                                         \
+  template <int N>                                                          \
+  float Sum(const float* chunk) noexcept {                                  \
+    return SumChunk<V, N, SumFormOf(build, N)>(Reader<V>{chunk});           \
+  }                                                                         \
+  template <int N>                                                          \
+  float CopySum(float* dst, const float* src) noexcept {                    \
+    return SumChunk<V, N, SumFormOf(build, N)>(CopyingReader<V>{src, dst}); \
+  }                                                                         \
+  template <int N>                                                          \
+  void Zero(float* dst) noexcept {                                          \
+    ZeroChunk<V, N>(dst);                                                   \
+  }                                                                         \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(128)                                   \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(192)                                   \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(256)                                   \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(512)                                   \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(960)                                   \
+  PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(1024)                                  \
   }
 
-#define PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(n)           \
-  template void Copy<n>(float*, const float*) noexcept; \
-  template float Sum<n>(const float*) noexcept;         \
+#define PLUGQRNL_INSTANTIATE_CHUNK_KERNELS(n)               \
+  template void Copy<n>(float*, const float*) noexcept;     \
+  template float Sum<n>(const float*) noexcept;             \
+  template float CopySum<n>(float*, const float*) noexcept; \
   template void Zero<n>(float*) noexcept;

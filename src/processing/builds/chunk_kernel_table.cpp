@@ -6,7 +6,8 @@ namespace {
 
 template <class Kernels, int N>
 constexpr ChunkKernelFunctions FunctionsOf() {
-  return {&Kernels::template Copy<N>, &Kernels::template Sum<N>, &Kernels::template Zero<N>};
+  return {&Kernels::template Copy<N>, &Kernels::template Sum<N>, &Kernels::template CopySum<N>,
+          &Kernels::template Zero<N>};
 }
 
 template <class Kernels>

@@ -13,12 +13,14 @@
 //   Kernels::Copy<N>(dst, src)   [audio-thread] dst[0..N) = src[0..N)
 //   Kernels::Sum<N>(chunk)       [audio-thread] single-precision sum of chunk[0..N)
 //                                in the build's fixed order (below)
+//   Kernels::CopySum<N>(dst, src) [audio-thread] Copy, then Sum of dst, in one pass
+//                                over the samples; the same result as the two calls
 //   Kernels::Zero<N>(dst)        [audio-thread] dst[0..N) = +0.0f
 //
 // N is one of kChunkFrameCounts. The kernels never allocate, lock, log or throw,
 // take no ownership, and need no alignment: they load and store unaligned, so a
 // buffer that a platform could not over-align stays correct. Source and
-// destination of Copy must not overlap.
+// destination of Copy and CopySum must not overlap.
 //
 // The code of a build lives in its own unit, compiled for its own instruction set
 // (processing/builds/chunk_kernels_<build>.cpp), in the namespace isa_<build>. The
@@ -73,6 +75,8 @@ inline constexpr bool kIsChunkFrameCount =
   template <int N>                                                      \
   float Sum(const float* chunk) noexcept;                               \
   template <int N>                                                      \
+  float CopySum(float* dst, const float* src) noexcept;                 \
+  template <int N>                                                      \
   void Zero(float* dst) noexcept;                                       \
   struct Kernels {                                                      \
     static constexpr ChunkBuild kBuild = build;                         \
@@ -88,6 +92,11 @@ inline constexpr bool kIsChunkFrameCount =
     static float Sum(const float* chunk) noexcept {                     \
       static_assert(kIsChunkFrameCount<N>);                             \
       return ns::Sum<N>(chunk);                                         \
+    }                                                                   \
+    template <int N>                                                    \
+    static float CopySum(float* dst, const float* src) noexcept {       \
+      static_assert(kIsChunkFrameCount<N>);                             \
+      return ns::CopySum<N>(dst, src);                                  \
     }                                                                   \
     template <int N>                                                    \
     static void Zero(float* dst) noexcept {                             \
@@ -115,6 +124,7 @@ PLUGQRNL_CHUNK_BUILD(isa_avx512f, ChunkBuild::kAvx512f, "avx512f",
 struct ChunkKernelFunctions {
   void (*copy)(float* dst, const float* src) noexcept;
   float (*sum)(const float* chunk) noexcept;
+  float (*copy_sum)(float* dst, const float* src) noexcept;
   void (*zero)(float* dst) noexcept;
 };
 
