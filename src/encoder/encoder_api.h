@@ -5,6 +5,11 @@
 // passes them. Results the library declares as bool are one byte and are read as
 // "nonzero means true". Functions that the plug-in only binds, never calls, take no
 // arguments here.
+//
+// Threads: qrnlEncoderFeedMpx is called on the host's audio thread, once per chunk
+// [audio-thread]; every other function on control threads [control-thread]. The
+// library calls the log and RDS callbacks on threads of its own, between their
+// registration and the deletion of the handle.
 #pragma once
 
 #include <cstdint>

@@ -138,14 +138,32 @@ void CEncoderInstance::OnLibraryLog(int type, const char* text) {
   }
 }
 
+namespace {
+
+// Called from inside a callback's handler: logs what was caught. Logging can fail too
+// (memory, a sink that throws), and the library cannot take that back either, so a
+// failure here is dropped.
+void LogCallbackFailure(const char* callback) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      LOGA(LL_ERROR, callback, ": unexpected exception: ", e.what());
+    } catch (...) {
+      LOGA(LL_ERROR, callback, ": unexpected unknown exception");
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 // The library cannot take an exception back: everything stops here.
 extern "C" void encoderlog_cb(int type, const char* text, void* user) {
   try {
     if (auto* instance = static_cast<CEncoderInstance*>(user)) instance->OnLibraryLog(type, text);
-  } catch (const std::exception& e) {
-    LOGA(LL_ERROR, "encoderlog_cb: unexpected exception: ", e.what());
   } catch (...) {
-    LOGA(LL_ERROR, "encoderlog_cb: unexpected unknown exception");
+    LogCallbackFailure("encoderlog_cb");
   }
 }
 
@@ -153,9 +171,7 @@ extern "C" void encoderrds_cb(std::uint8_t value, void* user, void* a, void* b) 
   try {
     auto* instance = static_cast<CEncoderInstance*>(user);
     if (instance && instance->rds_handler_) instance->rds_handler_(value, a, b);
-  } catch (const std::exception& e) {
-    LOGA(LL_ERROR, "encoderrds_cb: unexpected exception: ", e.what());
   } catch (...) {
-    LOGA(LL_ERROR, "encoderrds_cb: unexpected unknown exception");
+    LogCallbackFailure("encoderrds_cb");
   }
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "encoder_standin/standin_test_api.h"
@@ -17,19 +18,27 @@ namespace {
 
 using Journal = std::vector<std::string>;
 
-// Records what reaches the asynchronous logger together with the writing thread's
-// log context (the ring drops the context before the host sees the line).
-class AsyncContextRecorder : public ILogSink {
+// Takes the place of the asynchronous logger's sinks for its life.
+class AsyncSinkReplacement : public ILogSink {
  public:
-  AsyncContextRecorder() : previous_(CAsyncLogger::Instance()->GetSinks()) {
+  AsyncSinkReplacement() : previous_(CAsyncLogger::Instance()->GetSinks()) {
     CAsyncLogger::Instance()->SetSinks({this});
   }
-  ~AsyncContextRecorder() override {
+  ~AsyncSinkReplacement() override {
     if (previous_.size() == 1)
       CAsyncLogger::Instance()->SetSinks({previous_[0]});
     else
       CAsyncLogger::Instance()->SetSinks({});
   }
+
+ private:
+  std::vector<ILogSink*> previous_;
+};
+
+// Records what reaches the asynchronous logger together with the writing thread's
+// log context (the ring drops the context before the host sees the line).
+class AsyncContextRecorder : public AsyncSinkReplacement {
+ public:
   void Write(const CLogRecord& record) override {
     std::lock_guard lock(mutex_);
     lines_.push_back({record.GetLevel(), ThreadLogContextText(), Narrow(record.GetMessage())});
@@ -50,9 +59,25 @@ class AsyncContextRecorder : public ILogSink {
     for (; *text; ++text) out.push_back(static_cast<char>(*text));  // tests use ASCII
     return out;
   }
-  std::vector<ILogSink*> previous_;
   std::mutex mutex_;
   std::vector<Line> lines_;
+};
+
+// An asynchronous logger whose writing fails: the first `failures` records throw, the
+// ones after them are recorded.
+class FailingAsyncSink : public AsyncContextRecorder {
+ public:
+  explicit FailingAsyncSink(int failures) : failures_(failures) {}
+  void Write(const CLogRecord& record) override {
+    if (failures_ > 0) {
+      --failures_;
+      throw std::runtime_error("sink failed");
+    }
+    AsyncContextRecorder::Write(record);
+  }
+
+ private:
+  int failures_;
 };
 
 class EncoderInstance : public testing::Test {
@@ -235,6 +260,42 @@ TEST_F(EncoderInstance, RdsHandlerReceivesTheLibrarysEvents) {
   // An empty handler must not throw into the library.
   EXPECT_TRUE(encoder.SetRdsHandler({}));
   EXPECT_EQ(qrnlTestEmitRds(encoder.GetHandle(), 7), 1);
+}
+
+// Whatever fails inside a callback, the logging of that failure included, stays on
+// this side of the library.
+TEST_F(EncoderInstance, CallbacksLetNothingBackIntoTheLibrary) {
+  LogCapture log;  // admits every level
+  CEncoderInstance encoder(library_);
+  ASSERT_TRUE(encoder.Create());
+  {
+    FailingAsyncSink sink(1);  // the library's line fails; the report of it arrives
+    encoderlog_cb(1, "lost", &encoder);
+    const auto lines = sink.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, LL_ERROR);
+    EXPECT_EQ(lines[0].text, "encoderlog_cb: unexpected exception: sink failed");
+  }
+
+  ASSERT_TRUE(encoder.SetRdsHandler([](std::uint8_t value, void*, void*) {
+    if (value == 1) throw std::runtime_error("handler failed");
+    throw 42;
+  }));
+  {
+    FailingAsyncSink sink(0);
+    EXPECT_EQ(qrnlTestEmitRds(encoder.GetHandle(), 1), 1);
+    EXPECT_EQ(qrnlTestEmitRds(encoder.GetHandle(), 2), 1);
+    const auto lines = sink.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "encoderrds_cb: unexpected exception: handler failed");
+    EXPECT_EQ(lines[1].text, "encoderrds_cb: unexpected unknown exception");
+  }
+  {
+    FailingAsyncSink sink(1000);  // reporting the failure fails as well
+    EXPECT_NO_THROW(encoderlog_cb(4, "lost", &encoder));
+    EXPECT_EQ(qrnlTestEmitRds(encoder.GetHandle(), 1), 1);
+    EXPECT_TRUE(sink.Lines().empty());
+  }
 }
 
 TEST_F(EncoderInstance, LevelGettersAskTheLibrary) {
