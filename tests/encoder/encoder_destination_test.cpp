@@ -158,10 +158,10 @@ TEST_F(EncoderDestination, ConstructionRegistersWhenOn) {
 
   qrnlTestSetFailures(0);
   qrnlTestClearJournal();
-  CEncoderDestination accepted = Make(true, "localhost", 8854, 3, "", false);
+  CEncoderDestination accepted = Make(true, "127.0.0.2", 8854, 3, "", false);
   EXPECT_TRUE(accepted.IsEnabled());
   EXPECT_EQ(StandinJournal(),
-            (Journal{R"(AddDestination(#1, "localhost", "8854", 3, "", 0) -> 0)"}));
+            (Journal{R"(AddDestination(#1, "127.0.0.2", "8854", 3, "", 0) -> 0)"}));
 }
 
 TEST_F(EncoderDestination, PortIsSentAsPlainDecimalText) {
