@@ -159,8 +159,9 @@ class CCloudProcessing : public IUndoredoOwner {
   CJsonReport DiffToJSON(CProcessVars& last_sent, JsonValue& value, JsonOptions options,
                          bool full_dump);
   // [any-thread] Reads settings from `value` into the record and, when given, into
-  // `reference`, then has the stage apply them. When the request fails as a whole the
-  // settings are restored to what they were before it.
+  // `reference`, then has the stage apply them. When the request fails as a whole
+  // (either read), the settings and `reference` are restored to what they were before
+  // it, and the stage applies the restored settings.
   CJsonReport SetJSON(const JsonValue& value, JsonOptions options,
                       CProcessVars* reference) override;
   // [any-thread] The product information object. Owned by the caller.

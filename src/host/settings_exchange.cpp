@@ -4,6 +4,7 @@
 
 #include "host/cloud_processing.h"
 #include "host/different_reference.h"
+#include "host/reference_read.h"
 #include "log/log.h"
 #include "platform/steady_clock.h"
 #include "settings/json_changes.h"
@@ -64,9 +65,15 @@ CJsonReport CCloudProcessing::SetJSON(const JsonValue& value, JsonOptions option
     // The client that sets a value already knows it: reading the request into its
     // last-sent record keeps the value out of that client's next "change". A member
     // that both reads reject is one warning, not two.
-    report.MergeDistinct(ReadJson(value, *reference, options | kJsonSkipBadIndex));
-    if (!report.ok)
+    const CSettings reference_before = reference->settings;
+    report.MergeDistinct(ReadIntoReference(value, *reference, options | kJsonSkipBadIndex));
+    if (!report.ok) {
       LOGM(LL_ERROR, "CCloudProcessing::SetJSON for reference unexpected error:", report.GetText());
+      // The client hears that its request failed, so its record must go on saying
+      // what it was told: a value it asked for that equals the restored one would
+      // otherwise never reach it.
+      reference->settings = reference_before;
+    }
   }
   if (!report.ok) {
     // The client is told that the request failed, so nothing of it may stay applied.

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "encoder_standin/standin_test_api.h"
+#include "host/reference_read.h"
 #include "processing_fixture.h"
+#include "settings/json_read.h"
 #include "settings/json_types.h"
 #include "settings/vars_xml.h"
 #include "support/log_capture.h"
@@ -134,6 +136,49 @@ TEST_F(ProcessJsonTest, FailedSetLeavesEverySettingAsItWas) {
   processing->CopySettings(after);
   EXPECT_EQ(after, before);
   EXPECT_EQ(a.last_sent, last_sent_before);
+}
+
+// Reads the request into the client's record, then fails: what a reference read would
+// do if it ever disagreed with the live read that succeeded before it.
+CJsonReport ReadThenRefuse(const JsonValue& value, CProcessVars& reference, JsonOptions options) {
+  ReadJson(value, reference, options);
+  return CJsonReport::Failure("reference refused");
+}
+
+TEST_F(ProcessJsonTest, FailedReferenceReadRestoresSettingsAndTheClientsRecord) {
+  Ask(a,
+      R"~({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"127.0.0.1","port":9}]}}}})~");
+  StartEncoder();
+  Ask(a, R"~({"change":null})~");
+  Ask(b, R"~({"change":null})~");
+  CSettings before;
+  processing->CopySettings(before);
+  const CSettings a_before = a.last_sent.settings;
+  qrnlTestClearJournal();
+  LogCapture log(LL_VERB5);
+
+  const ReferenceReader previous = SetReferenceReader(&ReadThenRefuse);
+  bool changed = true;
+  const std::string reply = Ask(
+      a, R"~({"set":{"settings":{"recovery":{"redundancy_delay":32},"quality":{"rtp":true}}}})~",
+      &changed);
+  SetReferenceReader(previous);
+
+  EXPECT_EQ(reply, Error("set", "reference refused"));
+  EXPECT_FALSE(changed);
+  CSettings after;
+  processing->CopySettings(after);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(a.last_sent.settings, a_before);
+  EXPECT_TRUE(
+      log.Contains("CCloudProcessing::SetJSON for reference unexpected error:reference refused"));
+  EXPECT_TRUE(log.Contains("SetJSON setting back already made changes because error"));
+  // The stage applied the restored settings only.
+  for (const std::string& line : StandinJournal())
+    EXPECT_FALSE(line.starts_with("SetIntSetting(#1, ") && line.ends_with(", 32)")) << line;
+  // Nothing changed, so neither client hears of anything.
+  EXPECT_EQ(Ask(a, R"~({"change":{"settings":null}})~"), R"~({"change":null})~");
+  EXPECT_EQ(Ask(b, R"~({"change":{"settings":null}})~"), R"~({"change":null})~");
 }
 
 TEST_F(ProcessJsonTest, FirstChangeIsCompleteAndTheSecondEmpty) {
