@@ -4,10 +4,11 @@
 #include "log/log.h"
 #include "settings/json_text.h"
 
-std::string WriteCommandAnswer(const JsonValue& document, std::string_view command, bool& refused) {
+std::string WriteCommandAnswer(const JsonValue& document, std::string_view command,
+                               bool& full_dump) {
   std::string answer;
   if (WriteJsonText(document, answer, JsonTextStyle::Compact)) return answer;
   LOGM(LL_ERROR, "Failed create answer to ", command);
-  refused = true;
+  if (command == "change") full_dump = true;
   return ErrorReply(command, "");
 }

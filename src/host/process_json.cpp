@@ -86,8 +86,5 @@ std::string CCloudProcessing::ProcessJson(std::string_view request, CProcessVars
 
   if (!report.ok) return ErrorReply(command, report.GetText());
 
-  bool refused = false;
-  std::string answer = WriteCommandAnswer(document, command, refused);
-  if (refused && command == "change") full_dump = true;
-  return answer;
+  return WriteCommandAnswer(document, command, full_dump);
 }

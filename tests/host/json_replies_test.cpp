@@ -23,22 +23,34 @@ TEST(JsonReplies, FormsAreExact) {
 TEST(JsonAnswer, WritesTheDocumentCompact) {
   JsonDocument document;
   document.Parse(R"({ "get" : { "a" : [1, 2.5, "x"] }, "extra" : null })");
-  bool refused = false;
-  EXPECT_EQ(WriteCommandAnswer(document, "get", refused),
+  bool full_dump = false;
+  EXPECT_EQ(WriteCommandAnswer(document, "change", full_dump),
             R"({"get":{"a":[1,2.5,"x"]},"extra":null})");
-  EXPECT_FALSE(refused);
+  EXPECT_FALSE(full_dump);
 }
 
+// The settings writers put stand-ins in place of non-finite numbers, so no request can
+// bring one into an answer; the refusal is proven on a document made by hand.
 TEST(JsonAnswer, WriterThatRefusesANaNGivesTheEmptyErrorAndALogLine) {
-  LogCapture log(LL_ERROR);
-  JsonDocument document;
-  document.Parse(R"({"change":{"v":0}})");
-  document["change"]["v"].SetDouble(std::numeric_limits<double>::quiet_NaN());
-  bool refused = false;
-  EXPECT_EQ(WriteCommandAnswer(document, "change", refused),
-            R"({"ERROR":{"command":"change","message":""}})");
-  EXPECT_TRUE(refused);
-  EXPECT_EQ(log.Texts(), std::vector<std::string>{"Failed create answer to change"});
+  const struct {
+    const char* command;
+    bool full_dump_after;  // only "change" must send everything next time
+  } cases[] = {{"change", true}, {"get", false}, {"_info", false}};
+  for (const auto& c : cases) {
+    LogCapture log(LL_ERROR);
+    JsonDocument document;
+    document.SetObject();
+    JsonValue answer(rapidjson::kObjectType);
+    JsonAllocator allocator;
+    answer.AddMember("v", std::numeric_limits<double>::quiet_NaN(), allocator);
+    document.AddMember(JsonValue(c.command, allocator), answer, allocator);
+    bool full_dump = false;
+    EXPECT_EQ(WriteCommandAnswer(document, c.command, full_dump),
+              std::string(R"({"ERROR":{"command":")") + c.command + R"(","message":""}})");
+    EXPECT_EQ(full_dump, c.full_dump_after) << c.command;
+    EXPECT_EQ(log.Texts(),
+              std::vector<std::string>{std::string("Failed create answer to ") + c.command});
+  }
 }
 
 }  // namespace
