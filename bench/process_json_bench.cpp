@@ -54,10 +54,10 @@ void Run(benchmark::State& state, const char* request, const char* alternate = n
   processing->ProcessJson(R"({"change":null})", client.last_sent, client.full_dump, changed);
   std::int64_t n = 0;
   for (auto _ : state) {
-    const char* text = (alternate && (n++ & 1)) ? alternate : request;
+    const char* text = (alternate && (n & 1)) ? alternate : request;
     std::string reply = processing->ProcessJson(text, client.last_sent, client.full_dump, changed);
     benchmark::DoNotOptimize(reply);
-    if ((n & 1023) == 0) {
+    if ((++n & 1023) == 0) {
       state.PauseTiming();
       ClearStandinJournal();
       state.ResumeTiming();
