@@ -22,19 +22,56 @@ constexpr JsonOptions kGetOptions = kJsonSelect;
 constexpr JsonOptions kChangeOptions = kJsonSelect;
 constexpr JsonOptions kSetOptions = kJsonNoRefresh | kJsonSetAside;
 
+// Containers nest at most this deep in a request. Parsing, writing the answer and
+// freeing the document each recurse once per level, and a client thread's stack is
+// small: a few kilobytes of brackets would otherwise take the host down. Real
+// requests nest six levels deep at most.
+constexpr int kMaxRequestDepth = 256;
+
+// Whether the brackets outside strings nest deeper than kMaxRequestDepth before the
+// text ends (at its end or first NUL) or stops being JSON at an unmatched closing
+// bracket, where the parser gives up too.
+bool NestsTooDeep(std::string_view request) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : request) {
+    if (c == '\0') break;
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxRequestDepth) return true;
+    } else if (c == ']' || c == '}') {
+      if (--depth < 0) return false;
+    }
+  }
+  return false;
+}
+
 // Parses the request: a UTF-8 byte-order mark at the start is skipped, the JSON
 // is strict, and only whitespace may follow the root value. Logs and returns
 // false for anything but a non-empty object.
 bool ParseRequest(std::string_view request, JsonDocument& document) {
-  rapidjson::MemoryStream memory(request.data(), request.size());
-  rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
-  document.ParseStream<rapidjson::kParseDefaultFlags, rapidjson::UTF8<>>(input);
-  if (!document.HasParseError() && document.IsObject() && document.MemberCount() > 0) return true;
-  if (document.HasParseError())
-    LOGM(LL_WARN,
-         " ProcessJson parse error: ", rapidjson::GetParseError_En(document.GetParseError()));
-  else
-    LOGM(LL_WARN, " ProcessJson parse error: ", "not a non-empty JSON object");
+  if (NestsTooDeep(request)) {
+    LOGM(LL_WARN, " ProcessJson parse error: nesting deeper than ", kMaxRequestDepth);
+  } else {
+    rapidjson::MemoryStream memory(request.data(), request.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+    document.ParseStream<rapidjson::kParseDefaultFlags, rapidjson::UTF8<>>(input);
+    if (!document.HasParseError() && document.IsObject() && document.MemberCount() > 0) return true;
+    if (document.HasParseError())
+      LOGM(LL_WARN,
+           " ProcessJson parse error: ", rapidjson::GetParseError_En(document.GetParseError()));
+    else
+      LOGM(LL_WARN, " ProcessJson parse error: ", "not a non-empty JSON object");
+  }
   LOGM(LL_VERB3, "  message was: ", request);
   return false;
 }

@@ -250,6 +250,37 @@ TEST_F(ProcessJsonTest, BadRequestIsLoggedWithItsText) {
                          }));
 }
 
+TEST_F(ProcessJsonTest, DeepNestingIsRefusedBeforeItIsParsed) {
+  // Parsing, answering and freeing recurse once per level: a megabyte of brackets
+  // would overflow the client thread's stack.
+  auto nested = [](int depth) {  // the root object is the first level
+    return R"~({"_ico":)~" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  };
+  // An escaped quote and an escaped backslash: neither ends its string early.
+  const std::string brackets_in_strings = R"~({"_ico":"\")~" + std::string(1000, '[') +
+                                          R"~(","x":"\\)~" + std::string(1000, '{') + R"~("})~";
+  const struct {
+    std::string request;
+    std::string reply;
+  } cases[] = {
+      {nested(256), R"~({"_ico":""})~"},
+      {nested(257), kBad},
+      {nested(1'000'000), kBad},
+      {brackets_in_strings, R"~({"_ico":"","x":"\\)~" + std::string(1000, '{') + R"~("})~"},
+      // The text ends at its first NUL and the parser gives up at an unmatched bracket,
+      // so nothing after either counts.
+      {R"~({"_ico":1})~" + std::string(1, '\0') + std::string(300, '['), R"~({"_ico":""})~"},
+      {"]" + std::string(300, '['), kBad},
+  };
+  LogCapture log(LL_WARN);
+  for (const auto& c : cases) EXPECT_EQ(Ask(a, c.request), c.reply) << c.request.substr(0, 40);
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{
+                             " ProcessJson parse error: nesting deeper than 256",
+                             " ProcessJson parse error: nesting deeper than 256",
+                             " ProcessJson parse error: Invalid value.",
+                         }));
+}
+
 TEST_F(ProcessJsonTest, RequestEndsAtItsFirstNul) {
   EXPECT_EQ(Ask(a, std::string("{\"_ico\":1}\0garbage", 18)), R"~({"_ico":""})~");
 }
