@@ -76,8 +76,32 @@ void BM_ProcessJson_SmallSet(benchmark::State& state) {
       R"({"set":{"settings":{"recovery":{"redundancy_delay":33}}}})");
 }
 
+// A "set" whose list of destinations has state.range(0) elements that the reader
+// rejects: every one becomes a warning, read into the live settings and into the
+// client's record. The time must grow with the list, not with its square.
+void BM_ProcessJson_SetRejectedList(benchmark::State& state) {
+  std::string request = R"({"set":{"settings":{"targets":{"dests":[)";
+  for (std::int64_t i = 0; i < state.range(0); ++i)
+    request += i ? R"(,{"port":"x"})" : R"({"port":"x"})";
+  request += "]}}}}";
+  CMpxProcessing processing(false, CPluginParameters(), kFrames);
+  CJsonClientState client;
+  bool changed = false;
+  for (auto _ : state) {
+    std::string reply =
+        processing.ProcessJson(request, client.last_sent, client.full_dump, changed);
+    benchmark::DoNotOptimize(reply);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_ProcessJson_GetAll);
 BENCHMARK(BM_ProcessJson_ChangeNothing);
 BENCHMARK(BM_ProcessJson_SmallSet);
+BENCHMARK(BM_ProcessJson_SetRejectedList)
+    ->RangeMultiplier(4)
+    ->Range(256, 16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "settings/json_report.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "log/log.h"
 
@@ -65,13 +66,14 @@ CJsonReport& CJsonReport::MergeDistinct(const CJsonReport& child) {
     path = child.path;
     message << child.message.str();
   }
-  const std::size_t own = ignored.size();
-  for (const CJsonReport& element : child.ignored) {
-    const std::string text = element.GetText();
-    bool seen = false;
-    for (std::size_t i = 0; i < own && !seen; ++i) seen = ignored[i].GetText() == text;
-    if (!seen) ignored.push_back(element);
-  }
+  if (child.ignored.empty()) return *this;
+  // A request can carry thousands of rejected list elements: compare against a set
+  // of this report's texts, not each against each.
+  std::unordered_set<std::string> own;
+  own.reserve(ignored.size());
+  for (const CJsonReport& element : ignored) own.insert(element.GetText());
+  for (const CJsonReport& element : child.ignored)
+    if (!own.contains(element.GetText())) ignored.push_back(element);
   return *this;
 }
 
