@@ -1,6 +1,6 @@
 #include "settings/json_report.h"
 
-#include <cstdio>
+#include <charconv>
 #include <unordered_set>
 
 #include "log/log.h"
@@ -15,10 +15,13 @@ CReportMessage& CReportMessage::operator<<(std::string_view text) {
   return *this;
 }
 
+// Formatted as "%g" in the "C" locale whatever locale the host process set: a host
+// that switches the C runtime to its user's locale must not turn 7.2 into "7,2".
 CReportMessage& CReportMessage::operator<<(double value) {
   char buffer[64];
-  int n = std::snprintf(buffer, sizeof buffer, "%g", value);
-  if (n > 0) text_.append(buffer, static_cast<std::size_t>(n));
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+  if (result.ec == std::errc()) text_.append(buffer, result.ptr);
   return *this;
 }
 

@@ -6,7 +6,7 @@
 // members are merged outwards; every level adds its own name, so the top-level caller
 // gets one report naming the innermost failing member by its full path.
 //
-// A report belongs to the thread that runs the operation; it has no lock.
+// [any-thread] A report belongs to the thread that runs the operation; it has no lock.
 #pragma once
 
 #include <concepts>
@@ -17,7 +17,8 @@
 
 // The failure message of a report. It takes text and numbers like an output stream
 // with default formatting: integers in decimal, doubles as "%g" (6 significant digits,
-// the shorter of fixed and scientific notation).
+// the shorter of fixed and scientific notation), always with a decimal point whatever
+// locale the process runs in.
 class CReportMessage {
  public:
   CReportMessage& operator<<(const char* text);

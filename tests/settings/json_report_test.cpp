@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <string>
+
 #include "settings/json_report.h"
 
 namespace {
@@ -36,6 +40,38 @@ TEST(JsonReport, MessageFormatsNumbersLikeAStream) {
   report.message << "v " << 7.2 << ' ' << 5.0 << ' ' << 0.0001 << ' ' << 1e6 << ' ' << -3 << ' '
                  << 4294967295u;
   EXPECT_EQ(report.message.str(), "v 7.2 5 0.0001 1e+06 -3 4294967295");
+}
+
+// Switches the C runtime's numeric locale to one with a decimal comma, as a host may do
+// for its user, and restores it afterwards. `active` is false where no such locale exists.
+class CommaLocale {
+ public:
+  CommaLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
+    for (const char* name : {"German_Germany.1252", "de_DE.UTF-8", "de_DE", "fr_FR.UTF-8"}) {
+      if (!std::setlocale(LC_NUMERIC, name)) continue;
+      char text[16];
+      std::snprintf(text, sizeof text, "%g", 7.2);
+      if (std::string(text) == "7,2") {
+        active = true;
+        return;
+      }
+    }
+    std::setlocale(LC_NUMERIC, saved_.c_str());
+  }
+  ~CommaLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+
+  bool active = false;
+
+ private:
+  std::string saved_;
+};
+
+TEST(JsonReport, MessageNumbersIgnoreTheProcessLocale) {
+  CommaLocale locale;
+  if (!locale.active) GTEST_SKIP() << "no locale with a decimal comma on this system";
+  CJsonReport report;
+  report.message << 7.2 << ' ' << 0.0001 << ' ' << 1234567.0;
+  EXPECT_EQ(report.message.str(), "7.2 0.0001 1.23457e+06");
 }
 
 TEST(JsonReport, OkReportKeepsEmptyPathButPathsItsIgnoredFailures) {
