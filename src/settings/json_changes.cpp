@@ -67,7 +67,9 @@ CJsonReport ChangeList(JsonValue& object, JsonOptions options, const char* name,
   const bool present = it != object.MemberEnd();
   const bool selecting = options & kJsonSelect;
   if (selecting && !present) return CJsonReport();
-  if (present && index >= 0)
+  // Only "name" and "name[-1]" address the whole list; any other element number names
+  // a single element, which a whole-list comparison cannot serve.
+  if (present && index != -1)
     return CJsonReport::Failure("Indexing is not possible for checking changes");
   JsonValue value;
   if (selecting) jsonsteps::DeepCopy(value, it->value);

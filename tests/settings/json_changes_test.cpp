@@ -111,6 +111,8 @@ TEST(JsonChanges, SelectionPatterns) {
        R"({"settings":{"targets":{"dests[-1]":[{"on":false,"host":"h0","port":8854,"qos":true,"iface":"","ttl":8,"descr":""}]}}})"},
       {R"({"settings":{"targets":{"dests[0]":null}}})",
        R"(FAIL: Indexing is not possible for checking changes in settings.targets | {"settings":{"targets":{"dests[0]":null}}})"},
+      {R"({"settings":{"targets":{"dests[-2]":null}}})",
+       R"(FAIL: Indexing is not possible for checking changes in settings.targets | {"settings":{"targets":{"dests[-2]":null}}})"},
       {R"({"vu":{"settings":{"targets":{"ifaces[0]":null}}}})",
        R"(FAIL: Indexing is not possible for checking changes in vu.settings.targets | {"vu":{"settings":{"targets":{"ifaces[0]":null}}}})"},
       {"5", "FAIL: Invalid JSON syntax: waiting for an object but has Number (5) | 5"},
