@@ -137,14 +137,18 @@ bool Undoredo::Apply(CUndoredoStack& from, CUndoredoStack& to, const char* failu
   JsonKeySkeleton(skeleton, entry.action);
   JsonAllocator allocator;
   CJsonReport current = owner_->GetJSON(skeleton, allocator, kJsonSelect | kJsonNoRefresh);
-  if (!current.ok || skeleton.IsNull()) {
+  if (!current.ok) {
     LOGM(LL_WARN, failure);
     return false;
   }
+  // A null result means the entry names no member the owner writes: applying it
+  // changes nothing, so there is nothing to record, and refusing it would block every
+  // entry below it for good.
+  if (skeleton.IsNull()) LOGM(LL_WARN, failure);
   // Applying comes before recording, so that an entry the owner refuses leaves both
   // stacks as they were and can be tried again.
   if (!owner_->SetJSON(entry.action, kJsonSelect | kJsonNoRefresh, nullptr).ok) return false;
-  to.Push(UtcNow(), skeleton, store_->Allocator());
+  if (!skeleton.IsNull()) to.Push(UtcNow(), skeleton, store_->Allocator());
   from.CountChange();
   from.entries.pop_back();
   return true;

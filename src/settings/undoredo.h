@@ -116,7 +116,8 @@ class Undoredo {
   JsonValue GetValueForUndo(const JsonValue& request);
   // Applies and removes the newest undo entry, recording the values it replaces as a
   // redo entry. False, with both stacks unchanged, when the stack is empty or the owner
-  // fails to read the current values or to apply the entry.
+  // fails to read the current values or to apply the entry. An entry that names no
+  // member the owner writes is applied and removed without a redo entry.
   bool Undo();
   // The mirror image of Undo.
   bool Redo();

@@ -213,6 +213,24 @@ TEST_F(UndoredoWithOwner, NullActionRecordsTheWholeDocument) {
   EXPECT_EQ(Compact(store.redo.entries.back().action), Compact(whole));
 }
 
+// An entry that names no member the owner writes has no current values to record: it
+// is applied and removed, and does not block the entries below it.
+TEST_F(UndoredoWithOwner, EntryNamingNothingIsConsumedWithoutARedoEntry) {
+  store.PushUndo(Stamp(1), ParseJson(R"({"settings":{"recovery":{"redundancy_delay":10}}})"));
+  store.PushUndo(Stamp(2), ParseJson(R"({"settings":{}})"));
+  LogCapture log;
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(owner.set_calls, 1);
+  EXPECT_EQ(store.undo.entries.size(), 1u);
+  EXPECT_TRUE(store.redo.entries.empty());
+  EXPECT_EQ(store.redo.change_count, 0);
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{"undo: failed to get redo value"});
+
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(owner.vars.settings.recovery.redundancy_delay, 10);
+  EXPECT_EQ(store.redo.entries.size(), 1u);
+}
+
 TEST_F(UndoredoWithOwner, FailingOwnerLeavesBothStacksAsTheyWere) {
   struct Case {
     const char* action;
