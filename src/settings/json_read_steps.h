@@ -1,5 +1,5 @@
 // The member-reader and record-reader steps shared by the readers. Internal to
-// src/settings; callers use json_read.h.
+// src/settings; callers use json_read.h. [any-thread], no state.
 #pragma once
 
 #include "settings/json_options.h"

@@ -1,5 +1,7 @@
 // The member-writer, record-writer and list steps that every writer of the settings
-// and status shares. Internal to src/settings; callers use json_write.h.
+// and status shares. Internal to src/settings; callers use json_write.h. All are
+// [any-thread] and keep no state; values are built on the plain C allocator and owned
+// by the JSON values they are stored in.
 //
 // Member writer: a null target becomes an empty object and the member is written in
 // full; in selection mode an absent member is skipped and a present non-null value is

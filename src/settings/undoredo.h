@@ -47,7 +47,7 @@ struct CUndoredoStack {
   static constexpr std::size_t kMaxEntries = 30;
 
   // Bounded push: at the limit the oldest entry is dropped first (drop_count + 1);
-  // change_count + 1. Returns the new entry.
+  // change_count + 1. Returns the new entry, which the stack owns.
   json_undoredo_entry& Push(const std::tm& time, const JsonValue& action, JsonAllocator* allocator);
   json_undoredo_entry& Push(const json_undoredo_entry& entry);
   // Releases every entry; change_count + 30 and drop_count + 1, so a cleared stack is
