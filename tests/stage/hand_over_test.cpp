@@ -1,6 +1,8 @@
 // The hand-over of configurations from control threads to the audio thread.
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "encoder_standin/standin_test_api.h"
@@ -127,6 +129,50 @@ TEST_F(StageHandOver, AChunkDuringConfigureFeedsThePreviousConfiguration) {
   control.join();
   owner.Chunk();  // adopts: no destination on any more
   EXPECT_EQ(FeedRecorder::Chunks(), 2);
+}
+
+// An int setter that throws once when armed, as an allocation failure inside Configure
+// would.
+struct ThrowingSetter {
+  static inline std::atomic<bool> armed{false};
+  static void Set(QrnlHandle handle, const int* key, const std::int32_t* value) {
+    if (armed.exchange(false)) throw std::bad_alloc();
+    Tables().process->qrnlEncoderSetIntSetting(handle, key, value);
+  }
+  static CEncoderLibrary* Table() {
+    static CEncoderLibrary table = [] {
+      CEncoderLibrary t = *Tables().recording;
+      t.qrnlEncoderSetIntSetting = &Set;
+      return t;
+    }();
+    return &table;
+  }
+};
+
+TEST_F(StageHandOver, AFailedConfigureReachesTheCallerAndFreesTheStage) {
+  for (bool now : {false, true}) {
+    SCOPED_TRACE(now ? "ApplySettingsNow" : "ApplySettings");
+    qrnlTestReset();
+    FeedRecorder::Reset();
+    TestOwner owner(ThrowingSetter::Table());
+    owner.StartRunning({Dest(true)});
+    ASSERT_EQ(FeedRecorder::Chunks(), 1);
+
+    owner.Apply([](CSettings& s) { SetOn(s, false); });  // pending, not adopted yet
+    ThrowingSetter::armed = true;
+    if (now)
+      EXPECT_THROW(owner.ApplySettingsNow(), std::bad_alloc);
+    else
+      EXPECT_THROW(owner.ApplySettings(), std::bad_alloc);
+    // The stage mutex was released on the way out, and the configuration left pending
+    // before is still pending: the next chunk's try-lock succeeds and adopts it.
+    owner.Chunk();
+    ASSERT_EQ(FeedRecorder::Chunks(), 1);
+    // The next pass completes.
+    owner.Apply([](CSettings& s) { SetOn(s, true); });
+    owner.Chunk();
+    EXPECT_EQ(FeedRecorder::Chunks(), 2);
+  }
 }
 
 }  // namespace
