@@ -226,12 +226,7 @@ struct FedDigest {
     Tables().process->qrnlEncoderFeedMpx(handle, samples, n);
   }
   static CEncoderLibrary* Table() {
-    static CEncoderLibrary table = [] {
-      CEncoderLibrary t = *Tables().process;
-      t.qrnlEncoderFeedMpx = &Feed;
-      return t;
-    }();
-    return &table;
+    return TableWith<&CEncoderLibrary::qrnlEncoderFeedMpx, &Feed>();
   }
 };
 

@@ -74,12 +74,7 @@ TEST_F(StageHandOver, NothingIsAdoptedWithoutAChunk) {
 class HeldSetter {
  public:
   static CEncoderLibrary* Table() {
-    static CEncoderLibrary table = [] {
-      CEncoderLibrary t = *Tables().recording;
-      t.qrnlEncoderSetIntSetting = &Held;
-      return t;
-    }();
-    return &table;
+    return TableWith<&CEncoderLibrary::qrnlEncoderSetIntSetting, &Held>();
   }
   static void Arm() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -140,12 +135,7 @@ struct ThrowingSetter {
     Tables().process->qrnlEncoderSetIntSetting(handle, key, value);
   }
   static CEncoderLibrary* Table() {
-    static CEncoderLibrary table = [] {
-      CEncoderLibrary t = *Tables().recording;
-      t.qrnlEncoderSetIntSetting = &Set;
-      return t;
-    }();
-    return &table;
+    return TableWith<&CEncoderLibrary::qrnlEncoderSetIntSetting, &Set>();
   }
 };
 

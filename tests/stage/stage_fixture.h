@@ -52,6 +52,19 @@ struct TestTables {
 // [control-thread] Loads the stand-in on first use.
 const TestTables& Tables();
 
+// [control-thread] A copy of the recording table with the entry `Member` replaced by
+// `Function`: TableWith<&CEncoderLibrary::qrnlEncoderFeedMpx, &MyFeed>(). Made on first
+// use, kept for the process.
+template <auto Member, auto Function>
+CEncoderLibrary* TableWith() {
+  static CEncoderLibrary table = [] {
+    CEncoderLibrary t = *Tables().recording;
+    t.*Member = Function;
+    return t;
+  }();
+  return &table;
+}
+
 // What the recording feeds received. Written by the audio thread, read after it.
 class FeedRecorder {
  public:
