@@ -72,7 +72,7 @@ TEST_F(StageConfigure, ThreadSettingsAreSentOnlyWhenTheyDifferFromTheDefaults) {
       if (text.find("Setting ") != std::string::npos) lines.push_back(text);
     ASSERT_EQ(lines.size(), c.lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
-      EXPECT_NE(lines[i].find(c.lines[i]), std::string::npos);
+      EXPECT_EQ(lines[i], c.lines[i]);
   }
 }
 
