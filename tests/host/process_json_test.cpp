@@ -32,6 +32,17 @@ std::string Error(const std::string& command, const std::string& message) {
   return R"~({"ERROR":{"command":")~" + command + R"~(","message":")~" + message + R"~("}})~";
 }
 
+// How often the stand-in's journal shows the running encoder (#1) handed `delay` as its
+// redundancy delay (integer setting 3). One test proves a push is counted, so another
+// can trust a count of 0.
+int RedundancyDelayPushes(int delay) {
+  const std::string pushed = "SetIntSetting(#1, 3, " + std::to_string(delay) + ")";
+  int count = 0;
+  for (const std::string& line : StandinJournal())
+    if (line == pushed) ++count;
+  return count;
+}
+
 using ProcessJsonTest = ProcessingTest;
 
 TEST_F(ProcessJsonTest, RepliesOfANewInstance) {
@@ -174,8 +185,7 @@ TEST_F(ProcessJsonTest, FailedReferenceReadRestoresSettingsAndTheClientsRecord) 
       log.Contains("CCloudProcessing::SetJSON for reference unexpected error:reference refused"));
   EXPECT_TRUE(log.Contains("SetJSON setting back already made changes because error"));
   // The stage applied the restored settings only.
-  for (const std::string& line : StandinJournal())
-    EXPECT_FALSE(line.starts_with("SetIntSetting(#1, ") && line.ends_with(", 32)")) << line;
+  EXPECT_EQ(RedundancyDelayPushes(32), 0);
   // Nothing changed, so neither client hears of anything.
   EXPECT_EQ(Ask(a, R"~({"change":{"settings":null}})~"), R"~({"change":null})~");
   EXPECT_EQ(Ask(b, R"~({"change":{"settings":null}})~"), R"~({"change":null})~");
@@ -307,10 +317,7 @@ TEST_F(ProcessJsonTest, SetReachesTheRunningEncoder) {
   EXPECT_EQ(Ask(a, R"~({"set":{"settings":{"recovery":{"redundancy_delay":32}}}})~", &changed),
             R"~({"OK":{"command":"set"}})~");
   EXPECT_TRUE(changed);
-  int pushed = 0;
-  for (const std::string& line : StandinJournal())
-    if (line.starts_with("SetIntSetting(#1, ") && line.ends_with(", 32)")) ++pushed;
-  EXPECT_EQ(pushed, 1);
+  EXPECT_EQ(RedundancyDelayPushes(32), 1);
 }
 
 }  // namespace
