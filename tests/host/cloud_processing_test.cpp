@@ -40,13 +40,14 @@ TEST_F(CloudProcessingTest, KeepsACopyOfTheParameters) {
 }
 
 TEST_F(CloudProcessingTest, ConstructionFlushesDenormalsOnTheCallingThread) {
+  constexpr std::uint32_t kFlushBits = (1u << 15) | (1u << 6);  // flush-to-zero, denormals-are-zero
   const std::uint32_t saved = GetFpControlWord();
-  SetFpControlWord(saved & ~((1u << 15) | (1u << 6)));
+  SetFpControlWord(saved & ~kFlushBits);
   CMpxProcessing mpx(false, parameters, kFrames);
   const std::uint32_t word = GetFpControlWord();
   SetFpControlWord(saved);
-  EXPECT_EQ(word & ((1u << 15) | (1u << 6)), (1u << 15) | (1u << 6));
-  EXPECT_EQ(word & ~((1u << 15) | (1u << 6)), saved & ~((1u << 15) | (1u << 6)));
+  EXPECT_EQ(word & kFlushBits, kFlushBits);
+  EXPECT_EQ(word & ~kFlushBits, saved & ~kFlushBits);
 }
 
 TEST_F(CloudProcessingTest, OperatingOnlyAfterTheDeferredStart) {
