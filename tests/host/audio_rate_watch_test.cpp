@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/audio_rate_watch.h"
 #include "support/fake_clock.h"

@@ -1,7 +1,5 @@
 #include "processing_fixture.h"
 
-#include <vector>
-
 #include "encoder_standin/standin_test_api.h"
 #include "support/standin_library.h"
 
