@@ -3,8 +3,8 @@
 #include <string>
 
 #include "json_test_util.h"
-#include "platform/system_clock.h"
 #include "settings/undoredo.h"
+#include "support/fake_wall_clock.h"
 #include "support/log_capture.h"
 #include "undo_owner_double.h"
 
@@ -18,18 +18,6 @@ std::tm Stamp(int hour) {
   time.tm_hour = hour;
   return time;
 }
-
-std::uint64_t FixedClock() { return 1714979289ull * 1000000u + 123; }  // 2024-05-06T07:08:09Z
-
-// Installs the fixed system clock for the life of a test.
-class FixedSystemClock {
- public:
-  FixedSystemClock() : previous_(platform::SetSystemClockOverride(&FixedClock)) {}
-  ~FixedSystemClock() { platform::SetSystemClockOverride(previous_); }
-
- private:
-  platform::SystemClockFn previous_;
-};
 
 TEST(UndoredoStack, PushKeepsTheNewestThirtyAndCounts) {
   CUndoredoStack stack;
@@ -164,7 +152,7 @@ class UndoredoWithOwner : public ::testing::Test {
   UndoOwnerDouble owner;
   CUndoredoStore store;
   Undoredo history{&owner, "dummy", &store};
-  FixedSystemClock clock;
+  FakeWallClock clock{1714979289'000123};  // 2024-05-06T07:08:09Z
 };
 
 TEST_F(UndoredoWithOwner, EmptyStacksDoNothing) {
