@@ -1,8 +1,10 @@
 #include "settings/json_merge.h"
 
-#include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "settings/json_write_steps.h"
+
+using jsonsteps::DeepCopy;
 
 namespace {
 
@@ -23,11 +25,6 @@ auto FindByName(Object& object, std::string_view name) {
   return it;
 }
 
-void CopyInto(JsonValue& target, const JsonValue& source) {
-  JsonAllocator allocator;
-  target.CopyFrom(source, allocator);
-}
-
 void AppendCopy(JsonValue& object, const JsonValue& name, const JsonValue& value) {
   JsonAllocator allocator;
   JsonValue name_copy(name, allocator);
@@ -37,7 +34,7 @@ void AppendCopy(JsonValue& object, const JsonValue& name, const JsonValue& value
 
 void MergeMembers(const JsonValue& source, JsonValue& target) {
   if (!source.IsObject() || !target.IsObject()) {
-    CopyInto(target, source);
+    DeepCopy(target, source);
     return;
   }
   for (auto member = source.MemberBegin(); member != source.MemberEnd(); ++member) {
@@ -63,7 +60,7 @@ CJsonReport JsonMerge(const JsonValue& source, JsonValue& target, JsonOptions op
   if ((options & kJsonMergeObjects) && target.IsObject()) {
     MergeMembers(source, target);
   } else {
-    CopyInto(target, source);
+    DeepCopy(target, source);
   }
   return CJsonReport();
 }
@@ -109,7 +106,7 @@ CJsonReport JsonCompare(JsonValue& difference, const JsonValue& now, JsonValue& 
       if (earlier) {
         JsonCompare(member_difference, member->value, *earlier, options);
       } else {
-        CopyInto(member_difference, member->value);
+        DeepCopy(member_difference, member->value);
       }
       if (!member_difference.IsNull()) {
         JsonValue name(member->name, allocator);
@@ -118,9 +115,9 @@ CJsonReport JsonCompare(JsonValue& difference, const JsonValue& now, JsonValue& 
     }
     if (difference.ObjectEmpty()) difference.SetNull();
   } else {
-    CopyInto(difference, now);
+    DeepCopy(difference, now);
   }
-  CopyInto(reference, now);
+  DeepCopy(reference, now);
   return CJsonReport();
 }
 
