@@ -7,6 +7,7 @@
 #include "log/log.h"
 #include "settings/json_changes.h"
 #include "settings/json_merge.h"
+#include "settings/json_read.h"
 #include "settings/json_read_steps.h"
 #include "settings/json_write.h"
 #include "settings/json_write_steps.h"
@@ -14,8 +15,10 @@
 
 using jsonsteps::DeepCopy;
 using jsonsteps::FindMember;
-using jsonsteps::PrepareTarget;
+using jsonsteps::ReadMember;
+using jsonsteps::ReadRecord;
 using jsonsteps::StoreMember;
+using jsonsteps::WriteRecord;
 
 namespace {
 
@@ -188,64 +191,45 @@ void CopyStack(CUndoredoStack& reference, const CUndoredoStack& now) {
 // Entry.
 
 CJsonReport WriteJson(JsonValue& target, const json_undoredo_entry& entry, JsonOptions options) {
-  CJsonReport report;
-  if (!PrepareTarget(target, options, report)) return report;
-  WriteEntryMember(target, options, "time",
-                   [&](JsonValue& value) { SetEntryTime(value, entry.time); });
-  WriteEntryMember(target, options, "action",
-                   [&](JsonValue& value) { DeepCopy(value, entry.action); });
-  if (target.ObjectEmpty()) target.SetNull();
-  return report;
+  return WriteRecord(target, options, [&](JsonValue& object, JsonOptions o) {
+    WriteEntryMember(object, o, "time", [&](JsonValue& value) { SetEntryTime(value, entry.time); });
+    WriteEntryMember(object, o, "action", [&](JsonValue& value) { DeepCopy(value, entry.action); });
+    return CJsonReport();
+  });
 }
 
 CJsonReport WriteJsonChanges(JsonValue& target, const json_undoredo_entry& now,
                              json_undoredo_entry& reference, JsonOptions options) {
-  CJsonReport report;
-  if (!PrepareTarget(target, options, report)) return report;
-  ChangeEntryMember(target, options, "time", [&](JsonValue& value) {
-    if (EntryTimesEqual(now.time, reference.time)) return;
-    reference.time = now.time;
-    SetEntryTime(value, now.time);
+  return WriteRecord(target, options, [&](JsonValue& object, JsonOptions o) {
+    ChangeEntryMember(object, o, "time", [&](JsonValue& value) {
+      if (EntryTimesEqual(now.time, reference.time)) return;
+      reference.time = now.time;
+      SetEntryTime(value, now.time);
+    });
+    ChangeEntryMember(object, o, "action", [&](JsonValue& value) {
+      JsonCompare(value, now.action, reference.action, o);
+    });
+    return CJsonReport();
   });
-  ChangeEntryMember(target, options, "action", [&](JsonValue& value) {
-    JsonCompare(value, now.action, reference.action, options);
-  });
-  if (target.ObjectEmpty()) target.SetNull();
-  return report;
 }
 
 CJsonReport ReadJson(const JsonValue& source, json_undoredo_entry& entry, JsonOptions options,
                      JsonAllocator* allocator) {
-  if (source.IsNull()) return CJsonReport();
-  if (!source.IsObject())
-    return CJsonReport::Failure(" JSON is not an object but ", JsonToText(source));
-  CJsonReport report;
-  JsonConstMemberIterator time = FindMember(source, "time");
-  if (time != source.MemberEnd() && !time->value.IsNull()) {
-    CJsonReport member;
-    if (!time->value.IsString()) {
-      member = CJsonReport::Failure(" JSON is not a String but ", JsonToText(time->value));
-    } else {
-      const std::string_view text(time->value.GetString(), time->value.GetStringLength());
-      ReadEntryTime(text.substr(0, text.find('\0')), entry.time);
-    }
-    member.AddPath("time");
-    report.Merge(std::move(member));
-    if (!report.ok) {
-      if (!(options & kJsonSetAside)) return report;
-      report.IgnoreFailure();
-    }
-  }
-  JsonConstMemberIterator action = FindMember(source, "action");
-  if (action != source.MemberEnd() && !action->value.IsNull()) {
-    CJsonReport member = JsonMerge(action->value, entry.action, options);
-    member.AddPath("action");
-    report.Merge(std::move(member));
-    if (!report.ok && (options & kJsonSetAside)) report.IgnoreFailure();
-  }
-  if (!report.ok) return report;
-  if (!entry.allocator) entry.allocator = allocator;
-  return CJsonReport();
+  return ReadRecord(source, [&](const JsonValue& object) {
+    CJsonReport report = ReadMember(object, options, "time", [&](const JsonValue& value) {
+      std::string text;
+      CJsonReport read = ReadJsonStringValue(value, text, CStringRule());
+      if (read.ok) ReadEntryTime(text, entry.time);
+      return read;
+    });
+    if (report.ok)
+      report = ReadMember(object, options, "action", [&](const JsonValue& value) {
+        return JsonMerge(value, entry.action, options);
+      });
+    if (!report.ok) return report;
+    if (!entry.allocator) entry.allocator = allocator;
+    return CJsonReport();
+  });
 }
 
 // Stack.
@@ -293,7 +277,7 @@ CJsonReport WriteJson(JsonValue& parent, JsonOptions options, const char* key,
 
 CJsonReport ReadJson(const JsonValue& parent, JsonOptions options, const char* key,
                      CUndoredoStack& stack, JsonAllocator* allocator) {
-  return jsonsteps::ReadMember(parent, options, key, [&](const JsonValue& value) {
+  return ReadMember(parent, options, key, [&](const JsonValue& value) {
     return ReadStack(value, options, stack, allocator);
   });
 }
@@ -323,44 +307,35 @@ CJsonReport WriteJsonChanges(JsonValue& parent, JsonOptions options, const char*
 // Store.
 
 CJsonReport WriteJson(JsonValue& target, const CUndoredoStore& store, JsonOptions options) {
-  if (target.IsNull()) {
-    target.SetObject();
-    options &= ~kJsonSelect;
-  }
-  CJsonReport report = WriteJson(target, options, "undo", store.undo);
-  if (report.ok) report = WriteJson(target, options, "redo", store.redo);
-  if (report.ok) report = WriteJson(target, options, "has_undo", store.HasUndo());
-  if (report.ok) report = WriteJson(target, options, "has_redo", store.HasRedo());
-  if (!report.ok) return report;
-  if (target.ObjectEmpty()) target.SetNull();
-  return CJsonReport();
+  return WriteRecord(target, options, [&](JsonValue& object, JsonOptions o) {
+    CJsonReport report = WriteJson(object, o, "undo", store.undo);
+    if (report.ok) report = WriteJson(object, o, "redo", store.redo);
+    if (report.ok) report = WriteJson(object, o, "has_undo", store.HasUndo());
+    if (report.ok) report = WriteJson(object, o, "has_redo", store.HasRedo());
+    return report;
+  });
 }
 
 CJsonReport WriteJsonChanges(JsonValue& target, const CUndoredoStore& now,
                              CUndoredoStore& reference, JsonOptions options) {
-  if (target.IsNull()) {
-    target.SetObject();
-    options &= ~kJsonSelect;
-  }
   const bool force = options & kJsonForceFlags;
   bool had_undo = force ? !now.HasUndo() : reference.HasUndo();
   bool had_redo = force ? !now.HasRedo() : reference.HasRedo();
-  CJsonReport report = WriteJsonChanges(target, options, "undo", now.undo, reference.undo);
-  if (report.ok) report = WriteJsonChanges(target, options, "redo", now.redo, reference.redo);
-  if (report.ok) report = WriteJsonChanges(target, options, "has_undo", now.HasUndo(), had_undo);
-  if (report.ok) report = WriteJsonChanges(target, options, "has_redo", now.HasRedo(), had_redo);
-  if (!report.ok) return report;
-  if (target.ObjectEmpty()) target.SetNull();
-  return CJsonReport();
+  return WriteRecord(target, options, [&](JsonValue& object, JsonOptions o) {
+    CJsonReport report = WriteJsonChanges(object, o, "undo", now.undo, reference.undo);
+    if (report.ok) report = WriteJsonChanges(object, o, "redo", now.redo, reference.redo);
+    if (report.ok) report = WriteJsonChanges(object, o, "has_undo", now.HasUndo(), had_undo);
+    if (report.ok) report = WriteJsonChanges(object, o, "has_redo", now.HasRedo(), had_redo);
+    return report;
+  });
 }
 
 CJsonReport ReadJson(const JsonValue& source, CUndoredoStore& store, JsonOptions options) {
-  if (source.IsNull()) return CJsonReport();
-  if (!source.IsObject())
-    return CJsonReport::Failure(" JSON is not an object but ", JsonToText(source));
-  CJsonReport report = ReadJson(source, options, "undo", store.undo, store.Allocator());
-  if (report.ok) report = ReadJson(source, options, "redo", store.redo, store.Allocator());
-  return report.ok ? CJsonReport() : report;
+  return ReadRecord(source, [&](const JsonValue& object) {
+    CJsonReport report = ReadJson(object, options, "undo", store.undo, store.Allocator());
+    if (report.ok) report = ReadJson(object, options, "redo", store.redo, store.Allocator());
+    return report.ok ? CJsonReport() : report;
+  });
 }
 
 void MakeDifferentEntry(const json_undoredo_entry& source, json_undoredo_entry& destination) {
