@@ -63,17 +63,20 @@ void WriteEntryMember(JsonValue& target, JsonOptions options, const char* name, 
   StoreMember(target, it, name, value, pattern);
 }
 
-// One member of an entry's change form: the new value starts as the pattern (or null)
-// and `update(value)` writes the change into it, if any.
+// One member of a change form: the new value starts as the pattern (or null) and
+// `update(value, options)` writes the change into it, if any; a value left null or an
+// empty object removes the member.
 template <class Update>
-void ChangeEntryMember(JsonValue& target, JsonOptions options, const char* name, Update&& update) {
+CJsonReport ChangeMember(JsonValue& target, JsonOptions options, const char* name,
+                         Update&& update) {
   CJsonReport report;
   JsonMemberIterator it;
   bool selecting;
   JsonValue value;
-  if (!jsonsteps::OpenMember(target, options, name, report, it, selecting, value)) return;
-  update(value);
+  if (!jsonsteps::OpenMember(target, options, name, report, it, selecting, value)) return report;
+  update(value, options);
   StoreMember(target, it, name, value, true);
+  return report;
 }
 
 void ReadEntryTime(std::string_view text, std::tm& time) {
@@ -180,12 +183,6 @@ void WriteStackChange(JsonValue& value, const CUndoredoStack& now, const CUndore
   AddConstMember(value, "vortan_class", cls);
 }
 
-void CopyStack(CUndoredoStack& reference, const CUndoredoStack& now) {
-  reference.entries = now.entries;
-  reference.change_count = now.change_count;
-  reference.drop_count = now.drop_count;
-}
-
 }  // namespace
 
 // Entry.
@@ -201,13 +198,13 @@ CJsonReport WriteJson(JsonValue& target, const json_undoredo_entry& entry, JsonO
 CJsonReport WriteJsonChanges(JsonValue& target, const json_undoredo_entry& now,
                              json_undoredo_entry& reference, JsonOptions options) {
   return WriteRecord(target, options, [&](JsonValue& object, JsonOptions o) {
-    ChangeEntryMember(object, o, "time", [&](JsonValue& value) {
+    ChangeMember(object, o, "time", [&](JsonValue& value, JsonOptions) {
       if (EntryTimesEqual(now.time, reference.time)) return;
       reference.time = now.time;
       SetEntryTime(value, now.time);
     });
-    ChangeEntryMember(object, o, "action", [&](JsonValue& value) {
-      JsonCompare(value, now.action, reference.action, o);
+    ChangeMember(object, o, "action", [&](JsonValue& value, JsonOptions member_options) {
+      JsonCompare(value, now.action, reference.action, member_options);
     });
     return CJsonReport();
   });
@@ -284,24 +281,19 @@ CJsonReport ReadJson(const JsonValue& parent, JsonOptions options, const char* k
 
 CJsonReport WriteJsonChanges(JsonValue& parent, JsonOptions options, const char* key,
                              const CUndoredoStack& now, CUndoredoStack& reference) {
-  CJsonReport report;
-  JsonMemberIterator it;
-  bool selecting;
-  JsonValue value;
-  if (!jsonsteps::OpenMember(parent, options, key, report, it, selecting, value)) return report;
-  if (now.change_count != reference.change_count || now.drop_count != reference.drop_count) {
+  return ChangeMember(parent, options, key, [&](JsonValue& value, JsonOptions member_options) {
+    if (now.change_count == reference.change_count && now.drop_count == reference.drop_count)
+      return;
     const std::uint32_t moved = static_cast<std::uint32_t>(now.change_count) -
                                 static_cast<std::uint32_t>(reference.change_count);
     if (moved > kMaxChangesForChangeForm) {
       // A pattern cannot take the full form; the member then keeps its value.
-      (void)WriteJson(value, now, options);
+      (void)WriteJson(value, now, member_options);
     } else {
-      WriteStackChange(value, now, reference, options);
+      WriteStackChange(value, now, reference, member_options);
     }
-    CopyStack(reference, now);
-  }
-  StoreMember(parent, it, key, value, true);
-  return CJsonReport();
+    reference = now;
+  });
 }
 
 // Store.
