@@ -23,13 +23,6 @@ void CEncoderStageBase::ApplySettings() {
   pending_ready_ = true;
 }
 
-void CEncoderStageBase::ApplySettingsNow() {
-  // Writing active_ here would race with the audio thread, which reads it without the
-  // mutex while it feeds. The pending hand-over gives the same effect from the next
-  // chunk on.
-  ApplySettings();
-}
-
 void CEncoderStageBase::RefreshStatus() {
   std::lock_guard<std::mutex> lock(StageMutex());
   manager_.UpdateStatus(pending_);

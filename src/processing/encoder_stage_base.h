@@ -28,11 +28,12 @@ class CEncoderStageBase : public CProcessStage {
   // which the audio thread adopts at its next chunk that gets the mutex. Throws a
   // system error when the lock fails; exceptions of Configure pass on, and the pending
   // flag is then left as it was.
+  //
+  // ApplySettingsNow keeps the interface's default, which calls this: writing the
+  // active configuration from here would race with the audio thread, which reads it
+  // without the mutex while it feeds. The hand-over gives the same effect from the
+  // next chunk on, and the audio thread stays the only writer of `active`.
   void ApplySettings() override;
-  // [control-thread] As ApplySettings. The new configuration goes through the same
-  // hand-over, so it is in force from the next chunk on while the audio thread stays
-  // the only writer of the active configuration.
-  void ApplySettingsNow() override;
   // [control-thread] Under the stage mutex, the encoder part of the status record from
   // the pending configuration.
   void RefreshStatus() override;
