@@ -8,7 +8,7 @@
 
 CEncoderStageBase::CEncoderStageBase(CCloudProcessing* owner, CProcessVars* vars,
                                      CEncoderLibrary* library)
-    : settings_(vars), manager_(library, owner, &settings_->settings, &settings_->vu) {}
+    : manager_(library, owner, &vars->settings, &vars->vu) {}
 
 CEncoderStageBase::~CEncoderStageBase() {
   // Member order releases pending_, then active_, then the manager (its interface list,

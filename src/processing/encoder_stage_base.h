@@ -67,7 +67,6 @@ class CEncoderStageBase : public CProcessStage {
   static void LogBuild(const char* vectorize_text);
 
  private:
-  CProcessVars* const settings_;
   CEncoderManager manager_;
   // The hand-over. pending_ready_ and pending_ only under the stage mutex; active_
   // written only by the audio thread under the mutex, read by it without.
