@@ -1,6 +1,6 @@
 // CEncoderStageBase: everything of the encoder stage that does not touch samples.
 //
-// The stage template CEncoderStage<Build, N> (processing/encoder_stage.h) adds only the
+// The stage template CEncoderStage<N, Kernels> (processing/encoder_stage.h) adds only the
 // chunk path; the layout, the hand-over of configurations to the audio thread, the
 // status refresh and the queries live here once, compiled for the baseline processor,
 // and are shared by every build and frame count.
