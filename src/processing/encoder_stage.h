@@ -18,8 +18,6 @@
 template <int N, class Kernels>
 class CEncoderStage final : public CEncoderStageBase {
  public:
-  static constexpr int kFrames = N;
-
   // [control-thread] Logs the build's VERB5 lines and makes a stage bound to the
   // process-wide encoder table. Owned by the caller.
   static CProcessStage* Create(CCloudProcessing* owner, CProcessVars* vars) {
