@@ -45,11 +45,8 @@ const StageClass* ClassesOf(ChunkBuild build) {
 
 const StageClass* FindClass(ChunkBuild build, std::int32_t frames) {
   const StageClass* classes = ClassesOf(build);
-  if (classes == nullptr) return nullptr;
-  for (std::size_t i = 0; i < std::size(kChunkFrameCounts); ++i) {
-    if (kChunkFrameCounts[i] == frames) return &classes[i];
-  }
-  return nullptr;
+  const int index = ChunkFrameIndex(frames);
+  return classes != nullptr && index >= 0 ? &classes[index] : nullptr;
 }
 
 }  // namespace

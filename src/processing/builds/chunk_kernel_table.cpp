@@ -15,6 +15,7 @@ constexpr ChunkKernelFunctions kTable[] = {
     FunctionsOf<Kernels, 128>(), FunctionsOf<Kernels, 192>(), FunctionsOf<Kernels, 256>(),
     FunctionsOf<Kernels, 512>(), FunctionsOf<Kernels, 960>(), FunctionsOf<Kernels, 1024>(),
 };
+static_assert(std::size(kTable<isa_sse2::Kernels>) == std::size(kChunkFrameCounts));
 
 // What the run-time lookups need of one build's policy.
 struct BuildFacts {
@@ -48,11 +49,8 @@ const BuildFacts& FactsOf(ChunkBuild build) {
 
 const ChunkKernelFunctions* FindChunkKernels(ChunkBuild build, int frames) {
   const ChunkKernelFunctions* table = FactsOf(build).table;
-  if (table == nullptr) return nullptr;
-  for (std::size_t i = 0; i < std::size(kChunkFrameCounts); ++i) {
-    if (kChunkFrameCounts[i] == frames) return &table[i];
-  }
-  return nullptr;
+  const int index = ChunkFrameIndex(frames);
+  return table != nullptr && index >= 0 ? &table[index] : nullptr;
 }
 
 const char* ChunkBuildName(ChunkBuild build) { return FactsOf(build).name; }

@@ -46,6 +46,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 
 // The CPU builds of the processing stage, lowest first.
 enum class ChunkBuild : int {
@@ -63,9 +64,17 @@ inline constexpr ChunkBuild kChunkBuilds[kChunkBuildCount] = {
 // The IO frame counts (samples per chunk) that stages are built for.
 inline constexpr int kChunkFrameCounts[] = {128, 192, 256, 512, 960, 1024};
 
+// [any-thread] Pure: the position of `frames` in kChunkFrameCounts, or -1 when it is
+// not a chunk frame count. Tables of one entry per frame count are indexed by it.
+constexpr int ChunkFrameIndex(int frames) {
+  for (int i = 0; i < static_cast<int>(std::size(kChunkFrameCounts)); ++i) {
+    if (kChunkFrameCounts[i] == frames) return i;
+  }
+  return -1;
+}
+
 template <int N>
-inline constexpr bool kIsChunkFrameCount =
-    N == 128 || N == 192 || N == 256 || N == 512 || N == 960 || N == 1024;
+inline constexpr bool kIsChunkFrameCount = ChunkFrameIndex(N) >= 0;
 
 // Declares one build's kernels (defined in its level unit) and its policy.
 #define PLUGQRNL_CHUNK_BUILD(ns, build, name, build_text, vector_bytes) \
