@@ -13,6 +13,13 @@ std::atomic<const ThreadSchedOps*> g_ops{&kSystemOps};
 
 const ThreadSchedOps& Ops() { return *g_ops.load(std::memory_order_acquire); }
 
+// The calling thread's group and mask; false, with the ERROR line, when unreadable.
+bool ReadGroupAffinity(ThreadGroupAffinity& affinity) {
+  if (Ops().get_group_affinity(affinity)) return true;
+  LOGM(LL_ERROR, "Failed to get thread affinity");
+  return false;
+}
+
 }  // namespace
 
 void SetThreadSchedOpsForTesting(const ThreadSchedOps* ops) {
@@ -38,19 +45,12 @@ std::int32_t MapThreadPriority(std::int32_t priority) {
 
 std::uint64_t GetCurrentThreadAffinity() {
   ThreadGroupAffinity affinity;
-  if (!Ops().get_group_affinity(affinity)) {
-    LOGM(LL_ERROR, "Failed to get thread affinity");
-    return 0;
-  }
-  return affinity.mask;
+  return ReadGroupAffinity(affinity) ? affinity.mask : 0;
 }
 
 bool SetCurrentThreadAffinity(std::uint64_t mask) {
   ThreadGroupAffinity affinity;
-  if (!Ops().get_group_affinity(affinity)) {
-    LOGM(LL_ERROR, "Failed to get thread affinity");
-    return false;
-  }
+  if (!ReadGroupAffinity(affinity)) return false;
   affinity.mask = mask;
   if (!Ops().set_group_affinity(affinity)) {
     LOGM(LL_ERROR, "Failed to set thread affinity");
