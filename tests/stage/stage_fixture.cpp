@@ -20,10 +20,6 @@ void RecordingFeed(QrnlHandle handle, const float* samples, int frames) {
   Tables().process->qrnlEncoderFeedMpx(handle, samples, frames);
 }
 
-void NoOpFeed(QrnlHandle handle, const float* samples, int frames) {
-  FeedRecorder::Record(handle, samples, frames);
-}
-
 }  // namespace
 
 const TestTables& Tables() {
@@ -31,10 +27,8 @@ const TestTables& Tables() {
     LoadedStandinLibrary();
     static CEncoderLibrary recording = g_encoder_library;
     recording.qrnlEncoderFeedMpx = &RecordingFeed;
-    static CEncoderLibrary no_op = g_encoder_library;
-    no_op.qrnlEncoderFeedMpx = &NoOpFeed;
     static CEncoderLibrary missing;
-    return TestTables{&g_encoder_library, &recording, &no_op, &missing};
+    return TestTables{&g_encoder_library, &recording, &missing};
   }();
   return tables;
 }

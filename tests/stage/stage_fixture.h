@@ -44,10 +44,9 @@ inline constexpr std::int32_t kCreating = static_cast<std::int32_t>(general_stat
 // Encoder tables for the tests. `process` is the process-wide table; the others are
 // copies of it with one entry replaced.
 struct TestTables {
-  CEncoderLibrary* process;     // the stand-in as the plug-in binds it
-  CEncoderLibrary* recording;   // feed recorded by FeedRecorder, then handed on
-  CEncoderLibrary* no_op_feed;  // feed recorded by FeedRecorder only
-  CEncoderLibrary* missing;     // a table that was never loaded
+  CEncoderLibrary* process;    // the stand-in as the plug-in binds it
+  CEncoderLibrary* recording;  // feed recorded by FeedRecorder, then handed on
+  CEncoderLibrary* missing;    // a table that was never loaded
 };
 // [control-thread] Loads the stand-in on first use.
 const TestTables& Tables();
