@@ -135,7 +135,6 @@ void CEncoderManager::PushSettings(float total_rate, bool version_supports) {
 void CEncoderManager::SyncDestinations(encoder_state& pending) {
   const std::vector<CDestSettings>& dests = settings_->targets.dests;
   CEncoderInstance* const encoder = encoder_.get();
-  std::size_t on_count = 0;
   auto make = [encoder](const CDestSettings& item) {
     return CEncoderDestination(encoder, item.on, item.host, static_cast<std::uint16_t>(item.port),
                                item.ttl, item.iface, item.qos);
@@ -154,18 +153,14 @@ void CEncoderManager::SyncDestinations(encoder_state& pending) {
       dest.Disable();
       dest = make(item);
     }
-    if (item.on) ++on_count;
   }
-  for (; i < dests.size(); ++i) {
-    destinations_.push_back(make(dests[i]));
-    if (dests[i].on) ++on_count;
-  }
+  for (; i < dests.size(); ++i) destinations_.push_back(make(dests[i]));
   while (destinations_.size() > dests.size()) {
     destinations_.back().Disable();
     destinations_.pop_back();
   }
 
-  const bool any_on = on_count != 0;
+  const bool any_on = AnyDestinationOn(*settings_);
   if (any_on && !any_destination_on_) library_->qrnlEncoderResetStream(encoder->GetHandle());
   any_destination_on_ = any_on;
   pending.on = any_on;
