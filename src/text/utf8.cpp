@@ -22,21 +22,27 @@ bool AppendAscii(std::wostream& stream, const char* text, std::size_t length) {
   }
   return true;
 }
-}  // namespace
 
-void AppendUtf8(std::wostream& stream, const char* text) {
-  if (text == nullptr) text = "(null)";
-  const std::size_t length = std::strlen(text);
+void AppendUtf8Bytes(std::wostream& stream, const char* text, std::size_t length) {
   if (length == 0 || AppendAscii(stream, text, length)) return;
   std::wstring wide;
   if (!platform::CodePageToWide(text, length, platform::kCodePageUtf8, wide)) return;
   stream.write(wide.data(), static_cast<std::streamsize>(wide.size()));
 }
+}  // namespace
+
+void AppendUtf8(std::wostream& stream, const char* text) {
+  if (text == nullptr) text = "(null)";
+  AppendUtf8Bytes(stream, text, std::strlen(text));
+}
 
 void WriteStringView(std::wostream& stream, const char* data, std::size_t length) {
   if (data == nullptr || length == 0) return;
-  const std::string text(data, length);
-  AppendUtf8(stream, text.c_str());
+  // The view is read like a NUL-terminated text, without copying it into one: the
+  // encoder library's log lines come this way on threads that must not wait.
+  const void* nul = std::memchr(data, '\0', length);
+  AppendUtf8Bytes(stream, data,
+                  nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data) : length);
 }
 
 std::string WideToMultiByte(const std::wstring& text, unsigned codePage) {

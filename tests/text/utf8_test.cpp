@@ -31,7 +31,11 @@ TEST(AppendUtf8, ConvertsAndReplacesInvalidBytes) {
 
 TEST(WriteStringView, StopsAtTheFirstNul) {
   const std::pair<std::string, std::wstring> cases[] = {
-      {std::string("a\0b", 3), L"a"}, {"", L""}, {"hi\xC3\xA9", L"hi\u00e9"}};
+      {std::string("a\0b", 3), L"a"},
+      {"", L""},
+      {"hi\xC3\xA9", L"hi\u00e9"},
+      {std::string("\xC3\xA9\0\xFF", 4), L"\u00e9"},  // the converter sees nothing past the NUL
+  };
   for (const auto& [view, wide] : cases) {
     std::wostringstream stream;
     WriteStringView(stream, view.data(), view.size());
