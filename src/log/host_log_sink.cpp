@@ -18,7 +18,7 @@ void CHostLogSink::Write(const CLogRecord& record) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (callback_ == nullptr) return;
   const LogLevel level = record.GetLevel();
-  const std::string message = WideToMultiByte(std::wstring(record.GetMessage()), 65001);
+  const std::string message = WideToMultiByte(record.GetMessage(), 65001);
   const char* context = ThreadLogContextText();
   const std::size_t contextLength = std::strlen(context);
   if (contextLength == 0 || message.compare(0, contextLength, context) == 0) {

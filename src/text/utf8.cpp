@@ -45,7 +45,7 @@ void WriteStringView(std::wostream& stream, const char* data, std::size_t length
                   nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data) : length);
 }
 
-std::string WideToMultiByte(const std::wstring& text, unsigned codePage) {
+std::string WideToMultiByte(std::wstring_view text, unsigned codePage) {
   std::string out;
   if (!text.empty() && !platform::WideToCodePage(text.data(), text.size(), codePage, out))
     out.clear();

@@ -21,7 +21,7 @@ void WriteStringView(std::wostream& stream, const char* data, std::size_t length
 
 // [any-thread] Converts every wide character (NULs included) to the code page
 // (65001 is UTF-8). Returns the empty string when the converter fails.
-std::string WideToMultiByte(const std::wstring& text, unsigned codePage);
+std::string WideToMultiByte(std::wstring_view text, unsigned codePage);
 
 // [any-thread] The UTF-8 byte order mark (EF BB BF) followed by the text in UTF-8.
 std::string WideToUtf8(const std::wstring& text);
