@@ -43,8 +43,7 @@ char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
 }
 
 // Decodes one code point from UTF-16 units; a lone surrogate gives U+FFFD.
-template <typename Unit>
-char32_t DecodeUtf16(const Unit*& p, const Unit* end) {
+char32_t DecodeUtf16(const wchar_t*& p, const wchar_t* end) {
   const char32_t u = static_cast<std::uint16_t>(*p++);
   if (!IsSurrogate(u)) return u;
   if (u <= 0xDBFF && p != end) {
@@ -84,15 +83,13 @@ void EncodeUtf8(char32_t c, std::string& out) {
   }
 }
 
-template <typename String>
-void EncodeUtf16(char32_t c, String& out) {
-  using Unit = typename String::value_type;
+void EncodeUtf16(char32_t c, std::wstring& out) {
   if (c < 0x10000) {
-    out += static_cast<Unit>(c);
+    out += static_cast<wchar_t>(c);
   } else {
     c -= 0x10000;
-    out += static_cast<Unit>(0xD800 + (c >> 10));
-    out += static_cast<Unit>(0xDC00 + (c & 0x3FF));
+    out += static_cast<wchar_t>(0xD800 + (c >> 10));
+    out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
   }
 }
 
@@ -125,22 +122,6 @@ void AppendWideFromUtf8(const char* bytes, std::size_t count, std::wstring& out)
   out.reserve(out.size() + count);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   for (const auto* end = p + count; p != end;) EncodeWide(DecodeUtf8(p, end), out);
-}
-
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  for (const auto* end = p + text.size(); p != end;) EncodeUtf16(DecodeUtf8(p, end), out);
-  return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char16_t *p = text.data(), *end = p + text.size(); p != end;)
-    EncodeUtf8(DecodeUtf16(p, end), out);
-  return out;
 }
 
 }  // namespace platform

@@ -1,11 +1,10 @@
-// A portable Unicode codec: UTF-8, UTF-16 and the platform's wide text (UTF-16 on
+// A portable Unicode codec between UTF-8 and the platform's wide text (UTF-16 on
 // Windows, UTF-32 on Linux). Invalid input never fails: each maximal invalid
 // subsequence of UTF-8 and each lone surrogate becomes U+FFFD.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace platform {
 
@@ -14,9 +13,5 @@ void AppendUtf8FromWide(const wchar_t* text, std::size_t count, std::string& out
 
 // [any-thread] Appends the wide form of `count` UTF-8 bytes to `out`.
 void AppendWideFromUtf8(const char* bytes, std::size_t count, std::wstring& out);
-
-// [any-thread] UTF-8 to UTF-16 and back, for texts at the host boundary.
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
 
 }  // namespace platform

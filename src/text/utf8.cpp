@@ -77,12 +77,6 @@ std::size_t UnitsOf(wchar_t c) {
 }
 }  // namespace
 
-std::size_t Utf16Length(std::wstring_view text) {
-  std::size_t units = 0;
-  for (const wchar_t c : text) units += UnitsOf(c);
-  return units;
-}
-
 std::size_t Utf16Prefix(std::wstring_view text, std::size_t units, bool& splitsPair) {
   splitsPair = false;
   std::size_t used = 0;

@@ -29,9 +29,6 @@ std::string WideToUtf8(const std::wstring& text);
 // [any-thread] Wide form of a UTF-8 text.
 std::wstring Utf8ToWide(std::string_view text);
 
-// [any-thread] The number of UTF-16 units the text has, on either platform.
-std::size_t Utf16Length(std::wstring_view text);
-
 // [any-thread] How many wide characters of `text` fit in `units` UTF-16 units.
 // `splitsPair` tells whether the limit falls inside a character that takes two units;
 // on Windows such a pair is cut in half, which is why cutting texts by UTF-16 units

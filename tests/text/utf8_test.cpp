@@ -76,23 +76,31 @@ TEST(WideToUtf8, StartsWithTheByteOrderMark) {
 TEST(Utf8ToWide, RoundTrips) {
   const std::string text = "x\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x8E\xB5";
   EXPECT_EQ(WideToMultiByte(Utf8ToWide(text), 65001), text);
-  EXPECT_EQ(Utf16Length(Utf8ToWide(text)), 5u);
 }
 
 // The portable codec decides how invalid UTF-8 is replaced: one U+FFFD for each
 // maximal part of a sequence that could have been valid.
 TEST(UtfCodec, ReplacesMaximalInvalidSubparts) {
-  const std::pair<std::string, std::u16string> cases[] = {
-      {"\xE4\xB8", u"\ufffd"},                            // cut three-byte sequence
-      {"\xE0\x80\xAF", u"\ufffd\ufffd\ufffd"},            // overlong
-      {"\xED\xA0\x80", u"\ufffd\ufffd\ufffd"},            // encoded surrogate
-      {"\xF4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},  // above U+10FFFF
-      {"\xC0\xAF", u"\ufffd\ufffd"},
-      {"a\x80z", u"a\ufffdz"},
-      {"\xF0\x9F\x8E\xB5", u"\U0001F3B5"},
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"\xE4\xB8", L"\ufffd"},                            // cut three-byte sequence
+      {"\xE0\x80\xAF", L"\ufffd\ufffd\ufffd"},            // overlong
+      {"\xED\xA0\x80", L"\ufffd\ufffd\ufffd"},            // encoded surrogate
+      {"\xF4\x90\x80\x80", L"\ufffd\ufffd\ufffd\ufffd"},  // above U+10FFFF
+      {"\xC0\xAF", L"\ufffd\ufffd"},
+      {"a\x80z", L"a\ufffdz"},
+      {"\xF0\x9F\x8E\xB5", L"\U0001F3B5"},
   };
-  for (const auto& [utf8, utf16] : cases) EXPECT_EQ(platform::Utf8ToUtf16(utf8), utf16);
-  EXPECT_EQ(platform::Utf16ToUtf8(u"\U0001F3B5\xDC00"), "\xF0\x9F\x8E\xB5\xEF\xBF\xBD");
+  for (const auto& [utf8, wide] : cases) {
+    std::wstring out;
+    platform::AppendWideFromUtf8(utf8.data(), utf8.size(), out);
+    EXPECT_EQ(out, wide);
+  }
+  // A lone low surrogate after a whole character.
+  std::wstring wide = L"\U0001F3B5";
+  wide += static_cast<wchar_t>(0xDC00);
+  std::string utf8;
+  platform::AppendUtf8FromWide(wide.data(), wide.size(), utf8);
+  EXPECT_EQ(utf8, "\xF0\x9F\x8E\xB5\xEF\xBF\xBD");
 }
 
 TEST(GetModulePath, NamesThisExecutable) {
