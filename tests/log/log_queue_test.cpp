@@ -11,8 +11,8 @@
 #include "log/log.h"
 #include "log/log_queue.h"
 #include "log/log_setup.h"
-#include "platform/system_clock.h"
 #include "recording_sink.h"
+#include "support/fake_wall_clock.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -86,14 +86,11 @@ TEST_F(ProcessLogQueueTest, BothLoggersFilterByTheirLevel) {
   EXPECT_EQ(log.Texts(), std::vector<std::string>{"kept"});
 }
 
-std::uint64_t FixedClock() { return 1709647629042123ull; }
-
 TEST_F(ProcessLogQueueTest, AFlushedRecordKeepsItsFields) {
   RecordingSink sink;
   CLogger::Instance()->SetSinks({&sink});
-  const auto previous = platform::SetSystemClockOverride(&FixedClock);
+  FakeWallClock clock(1709647629'042123);
   CLogRecord record(LL_WARN, "void F(int)", 812, "sig", &sink);
-  platform::SetSystemClockOverride(previous);
   record.stream << L"abc";
   CAsyncLogger::Instance()->Write(record);
   FlushLogQueue();

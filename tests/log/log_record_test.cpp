@@ -8,6 +8,7 @@
 #include "log/log_setup.h"
 #include "platform/system_clock.h"
 #include "recording_sink.h"
+#include "support/fake_wall_clock.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -41,12 +42,9 @@ TEST(LogRecord, FunctionNameIsTheWordBeforeTheParenthesis) {
   }
 }
 
-std::uint64_t FixedClock() { return 1709647629042123ull; }
-
 TEST(LogRecord, TakesTimeFromTheClockAndTheCallingThread) {
-  const auto previous = platform::SetSystemClockOverride(&FixedClock);
+  FakeWallClock clock(1709647629'042123);
   CLogRecord record(LL_WARN, "", 77, "", nullptr);
-  platform::SetSystemClockOverride(previous);
   EXPECT_EQ(record.GetTime()->seconds, 1709647629);
   EXPECT_EQ(record.GetTime()->microseconds, 42123u);
   EXPECT_EQ(record.GetThis(), nullptr);
