@@ -1,6 +1,7 @@
 #include "encoder/encoder_instance.h"
 
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include "log/log.h"
@@ -97,35 +98,13 @@ std::vector<std::string> CEncoderInstance::ListNetworkInterfaces(bool reload) {
   return names;
 }
 
-namespace {
-
-// Sets the calling thread's log context to the instance's name for the scope, when
-// the name is not empty, and restores it only if it was changed.
-class LibraryLogContext {
- public:
-  explicit LibraryLogContext(const std::string& name) {
-    if (name.empty()) return;
-    GetThreadLogContext(saved_);
-    changed_ = SetThreadLogContext(name.c_str()) != 0;
-  }
-  ~LibraryLogContext() {
-    if (changed_) SetThreadLogContext(saved_);
-  }
-  LibraryLogContext(const LibraryLogContext&) = delete;
-  LibraryLogContext& operator=(const LibraryLogContext&) = delete;
-
- private:
-  bool changed_ = false;
-  char saved_[kThreadLogContextSize] = {};
-};
-
-}  // namespace
-
 void CEncoderInstance::OnLibraryLog(int type, const char* text) {
   std::string_view line = text ? std::string_view(text) : std::string_view();
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
 
-  LibraryLogContext context(name_);
+  // Without a name the caller's context stays: an empty one would hide it.
+  std::optional<ThreadLogContextScope> context;
+  if (!name_.empty()) context.emplace(name_.c_str());
   if (type == 0) return;
   if (type == 5) {
     LOGM(LL_FATAL, "QRNL Log: ", line);
