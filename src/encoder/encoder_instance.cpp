@@ -8,11 +8,8 @@
 #include "log/thread_log_context.h"
 
 CEncoderInstance::~CEncoderInstance() {
-  if (handle_) {
-    library_->qrnlEncoderClearDestinations(handle_);
-    library_->qrnlEncoderDeleteInstance(handle_);
-    handle_ = nullptr;
-  }
+  if (handle_) library_->qrnlEncoderClearDestinations(handle_);
+  DropHandle();
 }
 
 void CEncoderInstance::DropHandle() {
