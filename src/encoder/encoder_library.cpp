@@ -96,11 +96,8 @@ bool CEncoderLibrary::Load(const std::filesystem::path& path) {
 }
 
 const char* EncoderLibraryFileName() {
-#if defined(_WIN32)
-  return "QuarnelEncoder.dll";
-#else
-  return "libQuarnelEncoder.so";
-#endif
+  static const std::string name = PlatformLibraryFileName("QuarnelEncoder");
+  return name.c_str();
 }
 
 bool LoadEncoderLibrary(CEncoderLibrary& library, const char* file_name) {
