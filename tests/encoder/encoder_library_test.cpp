@@ -10,6 +10,7 @@
 #include "platform/dynamic_library.h"
 #include "processing/cpu_level.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "text/module_path.h"
 
 namespace fs = std::filesystem;
@@ -70,22 +71,13 @@ size_t BoundPrefix(const std::vector<void*>& entries) {
 // A temporary folder made the working directory for the fixture's life.
 class ScopedWorkingDirectory {
  public:
-  ScopedWorkingDirectory() : previous_(fs::current_path()) {
-    folder_ = fs::temp_directory_path() /
-              ("plugqrnl-cwd-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(folder_);
-    fs::current_path(folder_);
-  }
-  ~ScopedWorkingDirectory() {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  const fs::path& Folder() const { return folder_; }
+  ScopedWorkingDirectory() : previous_(fs::current_path()) { fs::current_path(folder_.path()); }
+  ~ScopedWorkingDirectory() { fs::current_path(previous_); }
+  const fs::path& Folder() const { return folder_.path(); }
 
  private:
   fs::path previous_;
-  fs::path folder_;
+  TempDir folder_;
 };
 
 class EncoderLibraryLoad : public testing::Test {
