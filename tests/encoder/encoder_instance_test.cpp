@@ -319,12 +319,10 @@ TEST(EncoderInstanceVariants, WorksWithoutTheOptionalFunctions) {
   EXPECT_FALSE(encoder.CreateWithSRBS(1, 2));
 
   // The variant's own journal shows that no log callback was registered.
-  using GetJournal = int (*)(char*, int);
-  auto get =
-      reinterpret_cast<GetJournal>(PlatformGetExport(no_logger.module, "qrnlTestGetJournal"));
+  auto get = reinterpret_cast<decltype(&qrnlTestGetJournal)>(
+      PlatformGetExport(no_logger.module, "qrnlTestGetJournal"));
   ASSERT_NE(get, nullptr);
-  std::string text(static_cast<size_t>(get(nullptr, 0)) + 1, '\0');
-  text.resize(static_cast<size_t>(get(text.data(), static_cast<int>(text.size()))));
+  const std::string text = StandinJournalText(get);
   EXPECT_EQ(text.find("SetLoggerCallback"), std::string::npos) << text;
   EXPECT_NE(text.find("CreateInstance() -> #"), std::string::npos) << text;
 }

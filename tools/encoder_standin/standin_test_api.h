@@ -53,10 +53,17 @@ QRNL_STANDIN_API void qrnlTestFlushLog(void* handle);
 // Calls the instance's RDS callback on the calling thread; 0 when none is set.
 QRNL_STANDIN_API int qrnlTestEmitRds(void* handle, unsigned char value);
 
+// The journal as one text. `get` is the journal export of the stand-in to read: this
+// one by default, or that of a variant found by name.
+inline std::string StandinJournalText(int (*get)(char*, int) = qrnlTestGetJournal) {
+  std::string text(static_cast<size_t>(get(nullptr, 0)) + 1, '\0');
+  text.resize(static_cast<size_t>(get(text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
 // The journal as a list of lines.
 inline std::vector<std::string> StandinJournal() {
-  std::string text(static_cast<size_t>(qrnlTestGetJournal(nullptr, 0)) + 1, '\0');
-  text.resize(static_cast<size_t>(qrnlTestGetJournal(text.data(), static_cast<int>(text.size()))));
+  const std::string text = StandinJournalText();
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
