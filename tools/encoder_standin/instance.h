@@ -29,7 +29,6 @@ class Instance {
   // once the destructor has returned.
   ~Instance();
 
-  int Serial() const { return serial_; }
   std::string Name() const { return "#" + std::to_string(serial_); }
 
   int AddDestination(const char* host, const char* port, int ttl, const char* iface, bool qos);
