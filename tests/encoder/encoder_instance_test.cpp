@@ -13,6 +13,7 @@
 #include "log/thread_log_context.h"
 #include "support/log_capture.h"
 #include "support/standin_library.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ class AsyncContextRecorder : public AsyncSinkReplacement {
  public:
   void Write(const CLogRecord& record) override {
     std::lock_guard lock(mutex_);
-    lines_.push_back({record.GetLevel(), ThreadLogContextText(), Narrow(record.GetMessage())});
+    lines_.push_back(
+        {record.GetLevel(), ThreadLogContextText(), WideToMultiByte(record.GetMessage(), 65001)});
   }
   struct Line {
     LogLevel level;
@@ -54,11 +56,6 @@ class AsyncContextRecorder : public AsyncSinkReplacement {
   }
 
  private:
-  static std::string Narrow(const wchar_t* text) {
-    std::string out;
-    for (; *text; ++text) out.push_back(static_cast<char>(*text));  // tests use ASCII
-    return out;
-  }
   std::mutex mutex_;
   std::vector<Line> lines_;
 };
