@@ -1,9 +1,9 @@
 #include "settings/enums.h"
 
-#include <cstring>
 #include <string>
 
 #include "log/log.h"
+#include "settings/json_write_steps.h"
 
 namespace {
 
@@ -87,9 +87,7 @@ CJsonReport EnumFromText(const CEnumTable& table, std::string_view text, std::in
 namespace {
 
 CJsonReport SetEnumText(JsonValue& value, const CEnumTable& table, std::int32_t number) {
-  const char* text = EnumText(table, number);
-  JsonAllocator allocator;
-  value.SetString(text, static_cast<rapidjson::SizeType>(std::strlen(text)), allocator);
+  jsonsteps::SetText(value, EnumText(table, number));
   return CJsonReport();
 }
 

@@ -1,6 +1,5 @@
 #include "settings/json_changes.h"
 
-#include <cstring>
 #include <vector>
 
 #include "settings/enums.h"
@@ -12,6 +11,7 @@
 using jsonsteps::EmptyMember;
 using jsonsteps::FindMember;
 using jsonsteps::PrepareTarget;
+using jsonsteps::SetText;
 using jsonsteps::StoreMember;
 using jsonsteps::WriteRecord;
 
@@ -46,11 +46,6 @@ CJsonReport ChangeScalar(JsonValue& target, JsonOptions options, const char* nam
     StoreMember(target, it, name, value, false);
   }
   return report;
-}
-
-void SetText(JsonValue& value, const char* text, std::size_t length) {
-  JsonAllocator allocator;
-  value.SetString(text, static_cast<rapidjson::SizeType>(length), allocator);
 }
 
 template <class Fill>
@@ -90,10 +85,8 @@ CJsonReport ChangeList(JsonValue& object, JsonOptions options, const char* name,
 
 CJsonReport ChangeEnum(JsonValue& target, JsonOptions options, const char* name,
                        const CEnumTable& table, std::int32_t current, std::int32_t& reference) {
-  return ChangeScalar(target, options, name, current, reference, [&](JsonValue& value) {
-    const char* text = EnumText(table, current);
-    SetText(value, text, std::strlen(text));
-  });
+  return ChangeScalar(target, options, name, current, reference,
+                      [&](JsonValue& value) { SetText(value, EnumText(table, current)); });
 }
 
 CJsonReport ChangeQuality(JsonValue& object, JsonOptions o, const CQualitySettings& cur,
@@ -156,7 +149,7 @@ CJsonReport ChangeQualityVu(JsonValue& object, JsonOptions o, const CQualityVu& 
 CJsonReport WriteJsonChanges(JsonValue& target, JsonOptions options, const char* name,
                              const std::string& current, std::string& reference) {
   return ChangeScalar(target, options, name, current, reference,
-                      [&](JsonValue& value) { SetText(value, current.data(), current.size()); });
+                      [&](JsonValue& value) { SetText(value, current); });
 }
 
 CJsonReport WriteJsonChanges(JsonValue& target, JsonOptions options, const char* name, bool current,
@@ -219,10 +212,9 @@ CJsonReport WriteJsonChanges(JsonValue& target, JsonOptions options, const char*
 CJsonReport WriteJsonChanges(JsonValue& target, JsonOptions options, const char* name,
                              const CTargetsVu& current, CTargetsVu& reference) {
   return ChangeRecord(target, options, name, [&](JsonValue& object, JsonOptions o) {
-    CJsonReport report = ChangeList(object, o, "ifaces", current.ifaces, reference.ifaces,
-                                    [](JsonValue& element, const std::string& iface, JsonOptions) {
-                                      SetText(element, iface.data(), iface.size());
-                                    });
+    CJsonReport report = ChangeList(
+        object, o, "ifaces", current.ifaces, reference.ifaces,
+        [](JsonValue& element, const std::string& iface, JsonOptions) { SetText(element, iface); });
     if (report.ok)
       report = ChangeList(object, o, "dest_status", current.dest_status, reference.dest_status,
                           [](JsonValue& element, const CDestStatus& state, JsonOptions eo) {

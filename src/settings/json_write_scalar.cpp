@@ -1,6 +1,4 @@
 // Scalar member writers.
-#include <cstring>
-
 #include "settings/json_number.h"
 #include "settings/json_write.h"
 #include "settings/json_write_steps.h"
@@ -9,10 +7,8 @@ using jsonsteps::WriteScalarMember;
 
 CJsonReport WriteJson(JsonValue& target, JsonOptions options, const char* name,
                       std::string_view field) {
-  return WriteScalarMember(target, options, name, [&](JsonValue& value) {
-    JsonAllocator allocator;
-    value.SetString(field.data(), static_cast<rapidjson::SizeType>(field.size()), allocator);
-  });
+  return WriteScalarMember(target, options, name,
+                           [&](JsonValue& value) { jsonsteps::SetText(value, field); });
 }
 
 CJsonReport WriteJson(JsonValue& target, JsonOptions options, const char* name, const char* field) {

@@ -39,6 +39,11 @@ void DeepCopy(JsonValue& to, const JsonValue& from) {
   to.CopyFrom(from, allocator);
 }
 
+void SetText(JsonValue& value, std::string_view text) {
+  JsonAllocator allocator;
+  value.SetString(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+}
+
 void StoreMember(JsonValue& target, JsonMemberIterator it, const char* name, JsonValue& value,
                  bool removable) {
   if (removable && (value.IsNull() || (value.IsObject() && value.ObjectEmpty()))) {

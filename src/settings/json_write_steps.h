@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "settings/indexed_member.h"
@@ -27,6 +28,8 @@ JsonMemberIterator FindMember(JsonValue& object, const char* name);
 JsonConstMemberIterator FindMember(const JsonValue& object, const char* name);
 // A full copy of `from` in `to`; strings that reference constant text stay references.
 void DeepCopy(JsonValue& to, const JsonValue& from);
+// Sets the value to a string that holds a copy of every byte of `text`, NULs included.
+void SetText(JsonValue& value, std::string_view text);
 // Stores `value` (moved) as the member at `it`, or appends it under `name` (a constant
 // text, not copied) when `it` is the end. When `removable` and the value is null or an
 // empty object, a present member is removed instead and an absent one stays absent.

@@ -25,10 +25,7 @@ namespace {
 
 CJsonReport WriteQuality(JsonValue& object, JsonOptions options, const CQualitySettings& quality) {
   CJsonReport report = WriteScalarMember(object, options, "bitrate", [&](JsonValue& value) {
-    const char* text = EnumText(kBitrateEnum, quality.bitrate);
-    JsonAllocator allocator;
-    value.SetString(text, static_cast<rapidjson::SizeType>(std::char_traits<char>::length(text)),
-                    allocator);
+    jsonsteps::SetText(value, EnumText(kBitrateEnum, quality.bitrate));
   });
   if (report.ok)
     report = WriteScalarMember(object, options, "version", [&](JsonValue& value) {

@@ -29,14 +29,12 @@ CJsonReport WriteJson(JsonValue& target, const CDestStatus& state, JsonOptions o
 CJsonReport WriteJson(JsonValue& target, JsonOptions options, const char* name,
                       const CTargetsVu& targets) {
   return WriteRecordMember(target, options, name, [&](JsonValue& object, JsonOptions o) {
-    CJsonReport report = WriteListMember(
-        object, o, "ifaces", targets.ifaces,
-        [](JsonValue& element, const std::string& iface, JsonOptions) {
-          JsonAllocator allocator;
-          element.SetString(iface.data(), static_cast<rapidjson::SizeType>(iface.size()),
-                            allocator);
-          return CJsonReport();
-        });
+    CJsonReport report =
+        WriteListMember(object, o, "ifaces", targets.ifaces,
+                        [](JsonValue& element, const std::string& iface, JsonOptions) {
+                          jsonsteps::SetText(element, iface);
+                          return CJsonReport();
+                        });
     if (report.ok)
       report = WriteListMember(object, o, "dest_status", targets.dest_status,
                                [](JsonValue& element, const CDestStatus& state, JsonOptions eo) {
