@@ -101,9 +101,6 @@ void CJsonReport::IgnoreFailure() {
 }
 
 void LogIgnored(std::string_view prefix, const CJsonReport& report) {
-  if (report.ignored.empty()) return;
-  std::vector<std::string> texts;
-  texts.reserve(report.ignored.size());
-  for (const CJsonReport& element : report.ignored) texts.push_back(element.GetText());
-  for (const std::string& text : texts) LOGM(LL_WARN, prefix, ": ignored ", text);
+  for (const CJsonReport& element : report.ignored)
+    LOGM(LL_WARN, prefix, ": ignored ", element.GetText());
 }
