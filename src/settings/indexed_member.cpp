@@ -1,10 +1,11 @@
 #include "settings/indexed_member.h"
 
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
+
+#include "settings/json_write_steps.h"
 
 namespace {
 
@@ -39,35 +40,28 @@ std::optional<std::int64_t> ReadIndex(std::string_view member, std::string_view 
                                        : -static_cast<std::int64_t>(magnitude);
 }
 
-std::pair<rapidjson::SizeType, std::int64_t> FindPosition(const JsonValue& object,
-                                                          const char* name) {
+template <class Object>
+auto FindIndexed(Object& object, const char* name)
+    -> std::pair<decltype(object.MemberBegin()), std::int64_t> {
+  auto exact = jsonsteps::FindMember(object, name);
+  if (exact != object.MemberEnd()) return {exact, -1};
   const std::string_view list(name);
-  rapidjson::SizeType position = 0;
-  for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it, ++position) {
-    const JsonValue& key = it->name;
-    if (key.GetStringLength() == list.size() &&
-        std::memcmp(key.GetString(), name, list.size()) == 0)
-      return {position, -1};
-  }
-  position = 0;
-  for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it, ++position) {
+  for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
     // The name counts up to its first NUL, as a C string would.
     std::string_view member(it->name.GetString(), it->name.GetStringLength());
     member = member.substr(0, member.find('\0'));
-    if (auto index = ReadIndex(member, list)) return {position, *index};
+    if (auto index = ReadIndex(member, list)) return {it, *index};
   }
-  return {object.MemberCount(), -1};
+  return {object.MemberEnd(), -1};
 }
 
 }  // namespace
 
 std::pair<JsonConstMemberIterator, std::int64_t> FindIndexedMember(const JsonValue& object,
                                                                    const char* name) {
-  auto [position, index] = FindPosition(object, name);
-  return {object.MemberBegin() + position, index};
+  return FindIndexed(object, name);
 }
 
 std::pair<JsonMemberIterator, std::int64_t> FindIndexedMember(JsonValue& object, const char* name) {
-  auto [position, index] = FindPosition(object, name);
-  return {object.MemberBegin() + position, index};
+  return FindIndexed(object, name);
 }
