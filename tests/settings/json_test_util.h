@@ -42,6 +42,3 @@ inline constexpr const char* kDefaultStatusJson =
     R"({"settings":{"quality":{"active":false,"support_rtp":false,"support_partial_keyframe":false,)"
     R"("status":"OK","lib_version":"","error":false},"recovery":{"limit_rate_vu":0},)"
     R"("targets":{"ifaces":[],"dest_status":[]}}})";
-
-inline constexpr const char* kDefaultDestJson =
-    R"({"on":false,"host":"","port":8854,"qos":true,"iface":"","ttl":8,"descr":""})";
