@@ -91,9 +91,15 @@ std::string CJsonReport::GetText() const {
   return text;
 }
 
+// The set-aside copy leaves out the failures already set aside: they stay in this
+// list once. Copied into every later failure as well, they would double the memory
+// with each failure of a list, and a request of a few dozen bad elements would take
+// the host's memory.
 void CJsonReport::IgnoreFailure() {
   if (ok) return;
-  CJsonReport failed = *this;
+  CJsonReport failed(false);
+  failed.path = std::move(path);
+  failed.message = std::move(message);
   ignored.push_back(std::move(failed));
   ok = true;
   message.clear();

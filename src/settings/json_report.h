@@ -73,8 +73,9 @@ class CJsonReport {
   // The message, then " in " and the path from the outermost component, joined by "."
   // except before "[n]" components. The message alone when the path is empty.
   std::string GetText() const;
-  // When failed: appends a copy of this report to the ignored list and becomes ok with
-  // an empty message and path. Does nothing on an ok report.
+  // When failed: appends the failure (message and path, with an empty ignored list of
+  // its own) to the ignored list and becomes ok with an empty message and path. Does
+  // nothing on an ok report.
   void IgnoreFailure();
 
   bool ok = true;

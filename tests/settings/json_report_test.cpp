@@ -85,7 +85,7 @@ TEST(JsonReport, OkReportKeepsEmptyPathButPathsItsIgnoredFailures) {
   EXPECT_EQ(report.ignored[1].GetText(), "b in outer");
 }
 
-TEST(JsonReport, IgnoreFailureSetsAsideACompleteCopy) {
+TEST(JsonReport, IgnoreFailureSetsAsideTheFailureAlone) {
   CJsonReport ok;
   ok.IgnoreFailure();
   EXPECT_TRUE(ok.ok);
@@ -100,7 +100,8 @@ TEST(JsonReport, IgnoreFailureSetsAsideACompleteCopy) {
   ASSERT_EQ(report.ignored.size(), 2u);
   EXPECT_EQ(report.ignored[1].GetText(), "bad in port");
   EXPECT_FALSE(report.ignored[1].ok);
-  EXPECT_EQ(report.ignored[1].ignored.size(), 1u);
+  // The older failure stays listed once, not again inside the newer one.
+  EXPECT_TRUE(report.ignored[1].ignored.empty());
 }
 
 TEST(JsonReport, MergeTakesFailureAndAppendsIgnored) {

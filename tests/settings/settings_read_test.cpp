@@ -234,6 +234,25 @@ TEST(SettingsRead, SetAsideBitReadsEveryMemberAndListsFailures) {
   EXPECT_EQ(partial.settings.targets.dests[2].port, 8854);
 }
 
+// Each failure is kept once: a copy of the earlier ones inside every later one would
+// double the report with each bad element.
+TEST(SettingsRead, SetAsideListElementsAreListedOnceEach) {
+  CProcessVars vars;
+  CJsonReport report = ReadJson(ParseJson(R"({"settings":{"targets":{"dests":[5,true,[]]}}})"),
+                                vars, 2 | kJsonSetAside);
+  ASSERT_TRUE(report.ok);
+  const char* texts[] = {
+      " JSON is not an object but Number (5) in settings.targets.dests[0]",
+      " JSON is not an object but True (true) in settings.targets.dests[1]",
+      " JSON is not an object but Array ([]) in settings.targets.dests[2]",
+  };
+  ASSERT_EQ(report.ignored.size(), std::size(texts));
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    EXPECT_EQ(report.ignored[i].GetText(), texts[i]);
+    EXPECT_TRUE(report.ignored[i].ignored.empty()) << i;
+  }
+}
+
 TEST(SettingsRead, StateFileOptionsSetAsideBadIndexAndWrongShapes) {
   CSettings settings = ThreeDests();
   CJsonReport report = ReadJson(
