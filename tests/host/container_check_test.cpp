@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/container_check.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -12,18 +13,12 @@ namespace fs = std::filesystem;
 
 class ContainerCheck : public ::testing::Test {
  protected:
-  ContainerCheck()
-      : root(fs::temp_directory_path() /
-             ("plugqrnl_container_" +
-              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
-    fs::remove_all(root);
-    fs::create_directories(root / "run");
-  }
-  ~ContainerCheck() override { fs::remove_all(root); }
+  ContainerCheck() { fs::create_directories(root / "run"); }
 
   void Touch(const fs::path& relative) { std::ofstream(root / relative) << ""; }
 
-  fs::path root;
+  TempDir dir;
+  const fs::path& root = dir.path();
 };
 
 TEST_F(ContainerCheck, NoMarkerMeansNoContainer) { EXPECT_FALSE(DetectContainer(nullptr, root)); }
