@@ -42,23 +42,20 @@ char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   return cp;
 }
 
-// Decodes one code point from UTF-16 units; a lone surrogate gives U+FFFD.
-char32_t DecodeUtf16(const wchar_t*& p, const wchar_t* end) {
-  const char32_t u = static_cast<std::uint16_t>(*p++);
-  if (!IsSurrogate(u)) return u;
-  if (u <= 0xDBFF && p != end) {
-    const char32_t v = static_cast<std::uint16_t>(*p);
-    if (v >= 0xDC00 && v <= 0xDFFF) {
-      ++p;
-      return 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
-    }
-  }
-  return kReplacement;
-}
-
+// Decodes one code point from wide text: UTF-16 units where wchar_t has 16 bits (a lone
+// surrogate gives U+FFFD), code points where it has 32.
 char32_t DecodeWide(const wchar_t*& p, const wchar_t* end) {
   if constexpr (sizeof(wchar_t) == 2) {
-    return DecodeUtf16(p, end);
+    const char32_t u = static_cast<std::uint16_t>(*p++);
+    if (!IsSurrogate(u)) return u;
+    if (u <= 0xDBFF && p != end) {
+      const char32_t v = static_cast<std::uint16_t>(*p);
+      if (v >= 0xDC00 && v <= 0xDFFF) {
+        ++p;
+        return 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+      }
+    }
+    return kReplacement;
   } else {
     const char32_t c = static_cast<char32_t>(*p++);
     return (c > 0x10FFFF || IsSurrogate(c)) ? kReplacement : c;
@@ -83,19 +80,15 @@ void EncodeUtf8(char32_t c, std::string& out) {
   }
 }
 
-void EncodeUtf16(char32_t c, std::wstring& out) {
-  if (c < 0x10000) {
-    out += static_cast<wchar_t>(c);
-  } else {
-    c -= 0x10000;
-    out += static_cast<wchar_t>(0xD800 + (c >> 10));
-    out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
-  }
-}
-
 void EncodeWide(char32_t c, std::wstring& out) {
   if constexpr (sizeof(wchar_t) == 2) {
-    EncodeUtf16(c, out);
+    if (c < 0x10000) {
+      out += static_cast<wchar_t>(c);
+    } else {
+      c -= 0x10000;
+      out += static_cast<wchar_t>(0xD800 + (c >> 10));
+      out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+    }
   } else {
     out += static_cast<wchar_t>(c);
   }
