@@ -29,9 +29,7 @@ void SetEntryTime(JsonValue& value, const std::tm& time) {
     value.SetNull();
     return;
   }
-  const std::string text = FormatEntryTime(time);
-  JsonAllocator allocator;
-  value.SetString(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+  jsonsteps::SetText(value, FormatEntryTime(time));
 }
 
 // {"name": "stack"}, the class object every stack form carries.
