@@ -70,7 +70,7 @@ TEST_F(StageHandOver, NothingIsAdoptedWithoutAChunk) {
 }
 
 // A feed table whose int setter can be held inside Configure, so that a chunk arrives
-// while a control thread holds the stage mutex.
+// while a control thread is still preparing its configuration.
 class HeldSetter {
  public:
   static CEncoderLibrary* Table() {
@@ -118,7 +118,7 @@ TEST_F(StageHandOver, AChunkDuringConfigureFeedsThePreviousConfiguration) {
   HeldSetter::Arm();
   std::thread control([&] { owner.Apply([](CSettings& s) { SetOn(s, false); }); });
   HeldSetter::WaitInside();
-  owner.Chunk();  // the try-lock fails: still fed with the destination on
+  owner.Chunk();  // nothing published yet: still fed with the destination on
   EXPECT_EQ(FeedRecorder::Chunks(), 2);
   HeldSetter::Release();
   control.join();
@@ -154,8 +154,8 @@ TEST_F(StageHandOver, AFailedConfigureReachesTheCallerAndFreesTheStage) {
       EXPECT_THROW(owner.ApplySettingsNow(), std::bad_alloc);
     else
       EXPECT_THROW(owner.ApplySettings(), std::bad_alloc);
-    // The stage mutex was released on the way out, and the configuration left pending
-    // before is still pending: the next chunk's try-lock succeeds and adopts it.
+    // The stage mutex was released on the way out, and the configuration published
+    // before is still published: the next chunk adopts it.
     owner.Chunk();
     ASSERT_EQ(FeedRecorder::Chunks(), 1);
     // The next pass completes.
