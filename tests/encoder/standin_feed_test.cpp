@@ -20,13 +20,26 @@ void Drain(UdpReceiver& rx) {
   }
 }
 
-TEST(StandinFeed, AFullQueueDropsAndCountsAndLeavesAGapInTheSequence) {
+// An encoder instance of the stand-in and a receiver on loopback.
+class StandinFeed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qrnlTestReset();
+    ASSERT_TRUE(rx.IsOpen());
+    ASSERT_TRUE(encoder.Create());
+  }
+  void TearDown() override { qrnlTestReset(); }
+  void Feed(const float* samples, int frames) {
+    library.qrnlEncoderFeedMpx(encoder.GetHandle(), samples, frames);
+  }
+
   CEncoderLibrary& library = LoadedStandinLibrary();
-  qrnlTestReset();
   UdpReceiver rx;
-  ASSERT_TRUE(rx.IsOpen());
-  CEncoderInstance encoder(&library);
-  ASSERT_TRUE(encoder.Create());
+  CEncoderInstance encoder{&library};
+};
+using StandinFeedConcurrent = StandinFeed;
+
+TEST_F(StandinFeed, AFullQueueDropsAndCountsAndLeavesAGapInTheSequence) {
   CEncoderDestination destination(&encoder, true, "127.0.0.1", rx.Port(), 8, "", false);
   ASSERT_TRUE(destination.IsEnabled());
 
@@ -34,8 +47,7 @@ TEST(StandinFeed, AFullQueueDropsAndCountsAndLeavesAGapInTheSequence) {
   constexpr int kChunks = 600, kCells = 512, kFrames = 16;
   float samples[kFrames] = {};
   qrnlTestPauseSenders(1);
-  for (int i = 0; i < kChunks; ++i)
-    library.qrnlEncoderFeedMpx(encoder.GetHandle(), samples, kFrames);
+  for (int i = 0; i < kChunks; ++i) Feed(samples, kFrames);
   EXPECT_EQ(qrnlTestDroppedDatagrams(encoder.GetHandle()), kChunks - kCells);
   EXPECT_EQ(qrnlTestFedChunks(encoder.GetHandle()), kChunks);
 
@@ -43,7 +55,7 @@ TEST(StandinFeed, AFullQueueDropsAndCountsAndLeavesAGapInTheSequence) {
   qrnlTestFlushDatagrams(encoder.GetHandle());
   Drain(rx);
   // The dropped datagrams used up their numbers.
-  library.qrnlEncoderFeedMpx(encoder.GetHandle(), samples, kFrames);
+  Feed(samples, kFrames);
   const auto packet = rx.Receive();
   ASSERT_TRUE(packet.has_value());
   const auto datagram = ParseStandinDatagram(*packet);
@@ -52,29 +64,19 @@ TEST(StandinFeed, AFullQueueDropsAndCountsAndLeavesAGapInTheSequence) {
   EXPECT_EQ(qrnlTestDroppedDatagrams(encoder.GetHandle()), kChunks - kCells);
 }
 
-TEST(StandinFeed, ChunksTooLargeForACellAreDroppedAndCounted) {
-  CEncoderLibrary& library = LoadedStandinLibrary();
-  qrnlTestReset();
-  CEncoderInstance encoder(&library);
-  ASSERT_TRUE(encoder.Create());
+TEST_F(StandinFeed, ChunksTooLargeForACellAreDroppedAndCounted) {
   CEncoderDestination first(&encoder, true, "127.0.0.1", 9, 8, "", false);
   CEncoderDestination second(&encoder, true, "127.0.0.1", 9, 8, "", false);
   std::vector<float> samples(4097, 0.5f);
-  library.qrnlEncoderFeedMpx(encoder.GetHandle(), samples.data(), 4096);
-  library.qrnlEncoderFeedMpx(encoder.GetHandle(), samples.data(), 4097);
+  Feed(samples.data(), 4096);
+  Feed(samples.data(), 4097);
   EXPECT_EQ(qrnlTestDroppedDatagrams(encoder.GetHandle()), 2);
   EXPECT_EQ(qrnlTestFedFrames(encoder.GetHandle()), 4096 + 4097);
 }
 
 // Under ThreadSanitizer: the feed reads destination lists that control calls replace
 // and the sender thread sends from, with no lock between them.
-TEST(StandinFeedConcurrent, DestinationsChangeWhileChunksAreFed) {
-  CEncoderLibrary& library = LoadedStandinLibrary();
-  qrnlTestReset();
-  UdpReceiver rx;
-  ASSERT_TRUE(rx.IsOpen());
-  CEncoderInstance encoder(&library);
-  ASSERT_TRUE(encoder.Create());
+TEST_F(StandinFeedConcurrent, DestinationsChangeWhileChunksAreFed) {
   constexpr int kChunks = 3000, kFrames = 128;
   std::atomic<bool> done{false};
   std::thread control([&] {
@@ -93,7 +95,7 @@ TEST(StandinFeedConcurrent, DestinationsChangeWhileChunksAreFed) {
   std::vector<float> samples(kFrames);
   for (int i = 0; i < kChunks; ++i) {
     samples[static_cast<std::size_t>(i % kFrames)] = static_cast<float>(i % 7) / 7.0f;
-    library.qrnlEncoderFeedMpx(encoder.GetHandle(), samples.data(), kFrames);
+    Feed(samples.data(), kFrames);
   }
   done.store(true);
   control.join();

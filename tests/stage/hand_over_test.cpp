@@ -126,6 +126,23 @@ TEST_F(StageHandOver, AChunkDuringConfigureFeedsThePreviousConfiguration) {
   EXPECT_EQ(FeedRecorder::Chunks(), 2);
 }
 
+// A control thread that holds the stage mutex for as long as it likes does not keep
+// the audio thread from adopting what was published before.
+TEST_F(StageHandOver, AChunkAdoptsWhileAControlThreadHoldsTheStageMutex) {
+  TestOwner owner(HeldSetter::Table());
+  owner.StartRunning({Dest(true)});
+  ASSERT_EQ(FeedRecorder::Chunks(), 1);
+
+  owner.Apply([](CSettings& s) { SetOn(s, false); });  // published, not adopted yet
+  HeldSetter::Arm();
+  std::thread control([&] { owner.Apply([](CSettings& s) { s.quality.bitrate = 400; }); });
+  HeldSetter::WaitInside();  // the stage mutex is held from here on
+  owner.Chunk();
+  EXPECT_EQ(FeedRecorder::Chunks(), 1) << "the published configuration was not adopted";
+  HeldSetter::Release();
+  control.join();
+}
+
 // An int setter that throws once when armed, as an allocation failure inside Configure
 // would.
 struct ThrowingSetter {
