@@ -14,9 +14,10 @@
 // LOGA writes the same text without a stream, into the fixed storage of a
 // CAsyncLogRecord: nothing allocates or locks on the logging thread. It takes the same
 // pieces except pointers, formats numbers as a default wide stream does (integers in
-// decimal or, after std::hex, in hexadecimal; floating point as %g with six digits;
-// bools as 1 and 0), knows the manipulators std::hex and std::dec only, and cuts the
-// message after CLogText::kMaxBytes bytes of UTF-8.
+// decimal or, after std::hex, in hexadecimal; floating point as %g with six digits, a
+// NaN's sign as the platform's printf shows it; bools as 1 and 0), knows the
+// manipulators std::hex and std::dec only, and cuts the message after
+// CLogText::kMaxBytes bytes of UTF-8.
 #pragma once
 
 #include <cstring>

@@ -1,9 +1,11 @@
 #include "log/log_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <system_error>
 
+#include "platform/float_text.h"
 #include "platform/utf_codec.h"
 
 bool CLogTextWriter::Put(const char* text, std::size_t length) noexcept {
@@ -60,6 +62,7 @@ void CLogTextWriter::AppendUnsigned(unsigned long long value, bool hex) noexcept
 }
 
 void CLogTextWriter::AppendFloating(double value) noexcept {
+  if (std::isnan(value) && !platform::kPrintfShowsNanSign) value = std::fabs(value);
   // The longest %.6g form is "-1.23457e-308": well within the buffer.
   char digits[32];
   const std::to_chars_result r =
