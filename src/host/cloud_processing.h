@@ -138,7 +138,8 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
 
   // [control-thread] One request of a JSON client (the text ends at its first NUL):
   // "get", "change", "set", "_info", "_vars_xml", "_image", "_ico". Returns the reply
-  // text; every request, malformed ones included, gets one. `last_sent` and
+  // text; every request, malformed ones included, gets one: a request longer than
+  // kMaxRequestBytes or not valid UTF-8 gets the bad-request reply. `last_sent` and
   // `full_dump` are the client's own protocol state (CJsonClientState); calls for one
   // client must not overlap, calls of different clients may. `changed` becomes true
   // when a "set" succeeded and is never cleared here. Exceptions (a failed lock,
