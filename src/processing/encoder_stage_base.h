@@ -25,7 +25,7 @@
 #include "processing/encoder_state.h"
 #include "processing/process_stage.h"
 
-class CCloudProcessing;
+class IStageOwner;
 class CEncoderLibrary;
 struct CProcessVars;
 
@@ -56,7 +56,7 @@ class CEncoderStageBase : public CProcessStage {
  protected:
   // [control-thread] `library` is the process-wide encoder table unless a test gives
   // another one.
-  CEncoderStageBase(CCloudProcessing* owner, CProcessVars* vars, CEncoderLibrary* library);
+  CEncoderStageBase(IStageOwner* owner, CProcessVars* vars, CEncoderLibrary* library);
 
   // [audio-thread] Adopts the configuration published last, if the audio thread has
   // not adopted it yet: one atomic load, and one exchange when there is one. Never
