@@ -2,14 +2,13 @@
 // never revert a newer change, and the last settings reach the file.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
 #include "host/json_client_state.h"
 #include "state_fixture.h"
 #include "storage/preset_provider_directory.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -46,8 +45,7 @@ TEST_F(StateStorageConcurrent, SavesEventsAndSetTogether) {
   events.join();
 
   ASSERT_TRUE(processing->StoreState());
-  std::ifstream in(dir.path() / "state.json", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = ReadFileText(dir.path() / "state.json");
   EXPECT_NE(text.find("\"redundancy_delay\": " + std::to_string(kRounds % 200 + 1)), std::string::npos)
       << text;
   std::lock_guard<std::mutex> lock(processing->SettingsMutex());

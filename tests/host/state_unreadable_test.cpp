@@ -9,6 +9,7 @@
 #include "storage/preset_provider_directory.h"
 #include "support/faulty_storage_files.h"
 #include "support/log_capture.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -16,12 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<none>";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class UnreadableStateTest : public StateTest {
  protected:
@@ -33,7 +28,7 @@ class UnreadableStateTest : public StateTest {
   }
   void CreateOnDirectory() { CreateOnDirectory(dir.path()); }
   void Put(const std::string& text) { std::ofstream(base / "state.json", std::ios::binary) << text; }
-  std::string State() { return ReadFile(base / "state.json"); }
+  std::string State() { return ReadFileText(base / "state.json"); }
 
   TempDir dir;
   FaultyStorageFiles files;
@@ -86,7 +81,7 @@ TEST_F(UnreadableStateTest, SurvivesLoadSaveAndDeleteAndIsKeptAsideOnARealChange
     files.read_error = 0;
     EXPECT_TRUE(processing->StoreState());
     EXPECT_EQ(State(), StateTextWithRtp(true));
-    EXPECT_EQ(ReadFile(base / "state.json.unreadable"), c.text);
+    EXPECT_EQ(ReadFileText(base / "state.json.unreadable"), c.text);
     processing.reset();
   }
 }

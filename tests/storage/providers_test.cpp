@@ -14,20 +14,12 @@
 #include "storage/storage_name.h"
 #include "support/fake_preset_manager.h"
 #include "support/log_capture.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(std::istream& stream) {
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in ? ReadAll(in) : "<none>";
-}
 
 // One provider with direct access to its back end.
 struct ProviderUnderTest {
@@ -53,7 +45,7 @@ class ProviderTest : public ::testing::TestWithParam<Kind> {
         };
         p.get = [memory](const std::string& name) {
           auto stream = memory->OpenRead(name);
-          return stream ? ReadAll(*stream) : "<none>";
+          return stream ? ReadAllText(*stream) : "<none>";
         };
         p.missing_read_code = ENOENT;
         p.remove_missing = false;
@@ -67,7 +59,7 @@ class ProviderTest : public ::testing::TestWithParam<Kind> {
         p.put = [base](const std::string& name, const std::string& text) {
           std::ofstream(base / name, std::ios::binary) << text;
         };
-        p.get = [base](const std::string& name) { return ReadFile(base / name); };
+        p.get = [base](const std::string& name) { return ReadFileText(base / name); };
         p.missing_read_code = ENOENT;
         p.remove_missing = true;
         break;
@@ -99,7 +91,7 @@ TEST_P(ProviderTest, WrittenTextArrivesWhenTheStreamIsFinishedAndReadsBack) {
   EXPECT_TRUE(p.provider->Exists("a.json"));
   auto in = p.provider->OpenRead("a.json");
   ASSERT_NE(in, nullptr);
-  EXPECT_EQ(ReadAll(*in), "{\"x\": 1}");
+  EXPECT_EQ(ReadAllText(*in), "{\"x\": 1}");
 }
 
 TEST_P(ProviderTest, MissingFileIsNotThereAndCannotBeRead) {
@@ -182,7 +174,7 @@ TEST(MemoryProvider, OpenWriteCreatesTheFileAtOnceAndRenameOntoItselfKeepsIt) {
   EXPECT_TRUE(provider.Exists("a.json"));
   stream.reset();
   auto in = provider.OpenRead("a.json");
-  EXPECT_EQ(ReadAll(*in), "");
+  EXPECT_EQ(ReadAllText(*in), "");
   EXPECT_TRUE(provider.Rename("a.json", "a.json"));
   EXPECT_TRUE(provider.Exists("a.json"));
   EXPECT_FALSE(provider.IsReadOnly());
@@ -206,7 +198,7 @@ TEST(CustomProvider, HandsTheHostFullUtf16PathsUnderItsBaseDirectory) {
   host.files[Utf8ToPath(full).u16string()] = "text";
   auto in = provider->OpenRead("st\xC3\xA4te.json");
   ASSERT_NE(in, nullptr);
-  EXPECT_EQ(ReadAll(*in), "text");
+  EXPECT_EQ(ReadAllText(*in), "text");
   EXPECT_EQ(host.texts_freed, 1);
   {
     auto out = provider->OpenWrite("st\xC3\xA4te.json.tmp");
@@ -301,9 +293,9 @@ TEST(DirectoryProvider, NeverWritesThroughALinkPlantedAtTheName) {
   ASSERT_NE(stream, nullptr);
   *stream << "mine";
   EXPECT_EQ(stream->Finish(), 0);
-  EXPECT_EQ(ReadFile(dir.path() / "victim"), "precious");
+  EXPECT_EQ(ReadFileText(dir.path() / "victim"), "precious");
   EXPECT_FALSE(fs::is_symlink(dir.path() / "store" / "state.json.tmp"));
-  EXPECT_EQ(ReadFile(dir.path() / "store" / "state.json.tmp"), "mine");
+  EXPECT_EQ(ReadFileText(dir.path() / "store" / "state.json.tmp"), "mine");
 }
 #endif
 
