@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/storage_file.h"
+#include "storage/json_file.h"
 #include "storage/preset_provider_custom.h"
 #include "storage/preset_provider_directory.h"
 #include "storage/preset_provider_memory.h"
@@ -256,6 +257,10 @@ TEST(DirectoryProvider, BecomesReadyWhenItsDirectoryAppears) {
   EXPECT_FALSE(provider.IsReady());
   EXPECT_TRUE(provider.IsReadOnly());
   EXPECT_TRUE(provider.BasePath().empty());
+  JsonDocument document;
+  document.SetObject();
+  EXPECT_FALSE(SaveJSONFile(provider, document, "state.json"));
+  EXPECT_EQ(provider.LastErrorCode(), EROFS);
   fs::create_directory(dir.path() / "later");
   EXPECT_TRUE(provider.IsReady());
   EXPECT_FALSE(provider.IsReadOnly());
