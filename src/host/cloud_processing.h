@@ -19,10 +19,13 @@
 // - The operating flag, the restart request and the last status refresh time are
 //   atomic; the audio-watch fields are written by the audio thread only.
 // - The host-value store has a mutex of its own and never takes the settings mutex.
+// - The state storage's mutex is taken before the settings mutex, never after it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,6 +35,7 @@
 
 #include "host/audio_rate_watch.h"
 #include "host/aux_outputs.h"
+#include "host/file_event_relay.h"
 #include "host/metadata_store.h"
 #include "plugin/plugin_parameters.h"
 #include "processing/process_stage.h"
@@ -41,6 +45,7 @@
 #include "settings/json_types.h"
 #include "settings/process_vars.h"
 #include "settings/undoredo.h"
+#include "storage/state_storage.h"
 
 // Pairs of texts that describe the host values an instance understands.
 using MetadataInfoList = std::vector<std::pair<std::string, std::string>>;
@@ -80,8 +85,14 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
   virtual void ProcessAudioChunk(const float* in, float* out);
   // [audio-thread] As ProcessAudioChunk, through the stage's buffered entry.
   virtual void ProcessAudioChunkBuffered(const float*& in, float*& out);
-  // Storage provider, host attachment and state-file events join here with the state
-  // storage and host services.
+  // [control-thread] Installs the storage provider of the state file (replacing the
+  // previous one) and hands the stage its own reference.
+  virtual void SetStorageProvider(const std::shared_ptr<CPreset_Provider>& provider);
+  // Host attachment joins here with the host services.
+  // [file-event thread] One event of the state directory's watch: `kind` is the host's
+  // change kind (3 and 4: the file is gone), `path` relative to the watched directory.
+  // A change of the state file by someone else is taken over and applied.
+  virtual void OnStorageFileEvent(int kind, const std::filesystem::path& path);
   // [control-thread] Creates the stage for `frames` frames per chunk and installs it;
   // returns the stage installed before (owned by the caller), or null.
   virtual CProcessStage* CreateStages(std::int32_t frames) = 0;
@@ -106,6 +117,21 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
   // [control-thread] In file mode, logs INFO " Processing speed was <x> x realtime"
   // over the whole run. Call after the host stopped feeding audio.
   void ReportProcessingSpeed();
+
+  // The state file.
+
+  // [control-thread] Loads the state file and applies its settings (CStateStorage::LoadState).
+  bool RestoreState();
+  // [control-thread] Writes the settings when they changed (CStateStorage::SaveSettingsState).
+  bool StoreState();
+  // [any-thread] OnStorageFileEvent on a host event thread, waited for up to 5 s (ERROR
+  // "OnFileChanged_Async timeout" after that). Without manual events it runs here.
+  void OnFileChanged_Async(int kind, const std::filesystem::path& path);
+  // [control-thread] How OnFileChanged_Async makes its host manual event; the host
+  // attachment installs one over the host services and an empty one on detach.
+  void SetManualEventFactory(ManualEventFactory factory);
+  // [any-thread] The state storage.
+  CStateStorage& StateStorage() { return state_storage_; }
 
   // Audio entry.
 
@@ -238,8 +264,11 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
   CAuxOutputs aux_outputs_;
   const bool file_mode_;
   Undoredo undo_;
+  CStateStorage state_storage_;
   CAudioRateWatch audio_watch_;
   std::atomic<std::int64_t> last_status_refresh_{0};
   CUndoredoStore undo_store_;
   CMetadataStore metadata_;
+  std::mutex event_factory_mutex_;
+  ManualEventFactory manual_event_factory_;
 };
