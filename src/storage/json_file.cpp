@@ -89,6 +89,16 @@ bool ReadJSONDocument(CPreset_Provider& provider, JsonDocument& document,
   rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::IStreamWrapper> input(wrapper);
   JsonDocument parsed;
   parsed.ParseStream<rapidjson::kParseValidateEncodingFlag, rapidjson::UTF8<>>(input);
+  if (!parsed.HasParseError() && !JsonTextsAreValidUtf8(parsed)) {
+    // The parser takes a lone surrogate escape such as "\udc00" even while it validates
+    // the encoding, and stores bytes that are not UTF-8: such a file is as unusable as
+    // one with raw invalid bytes, and reading it again changes nothing.
+    provider.SetErrorCode(kStorageJsonError);
+    provider.SetDetailText("JSON Parsing error " +
+                           std::to_string(static_cast<int>(rapidjson::kParseErrorStringUnicodeSurrogateInvalid)) +
+                           ":" + rapidjson::GetParseError_En(rapidjson::kParseErrorStringUnicodeSurrogateInvalid));
+    return false;
+  }
   if (!parsed.HasParseError()) {
     document.Swap(parsed);
     return true;

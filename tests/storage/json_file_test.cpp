@@ -78,6 +78,8 @@ TEST(ReadJSONDocument, MapsEachParseFailureToItsCodeAndText) {
        "JSON Parsing error 2:The document root must not be followed by other values. @offset=3"},
       {"{\"a\":\"\xFF\"}", kStorageJsonError,
        "JSON Parsing error 12:Invalid encoding in string. @offset=7"},
+      {"{\"a\":\"\\udc00\"}", kStorageJsonError,
+       "JSON Parsing error 9:The surrogate pair in string is invalid."},
       {"1e999", kStorageJsonError, "JSON Parsing error 13:Number too big to be stored in double. @offset=1"},
   };
   for (const ReadCase& c : cases) {
