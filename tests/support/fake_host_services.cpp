@@ -26,10 +26,11 @@ struct FakeHostServices::Object {
   bool busy = false;
   int requested = 0;
   int fired = 0;
+  const std::function<void()>* chore = nullptr;  // work a test wants done on this thread
   std::thread thread;
 
   bool Ready() const {
-    return quit || requested > 0 || (kind == 0x48 && started && owner->FreeRunning());
+    return quit || chore || requested > 0 || (kind == 0x48 && started && owner->FreeRunning());
   }
 
   void Run() {
@@ -37,6 +38,14 @@ struct FakeHostServices::Object {
     for (;;) {
       cv.wait(lock, [this] { return Ready(); });
       if (quit) return;
+      if (chore) {
+        lock.unlock();
+        (*chore)();
+        lock.lock();
+        chore = nullptr;
+        cv.notify_all();
+        continue;
+      }
       if (requested > 0) --requested;
       busy = true;
       lock.unlock();
@@ -447,6 +456,18 @@ bool FakeHostServices::Tick(int id) {
   object->cv.notify_all();
   object->cv.wait(lock, [&] { return object->fired >= target; });
   return true;
+}
+
+void FakeHostServices::RunOnThreadOf(int id, const std::function<void()>& work) {
+  Object* object = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    object = objects_.at(id).get();
+  }
+  std::unique_lock<std::mutex> lock(object->mutex);
+  object->chore = &work;
+  object->cv.notify_all();
+  object->cv.wait(lock, [&] { return object->chore == nullptr; });
 }
 
 void FakeHostServices::FreeRun(bool on) {

@@ -20,6 +20,7 @@
 //                           it is not started)
 //   host.FreeRun(true)      every started timer fires over and over
 //   host.WaitEvents()       waits until every manual event set so far has fired
+//   host.RunOnThreadOf(1, f) runs f on timer #1's thread
 // The other services call back only when the test drives them (Notify, CompleteHttp,
 // CompleteRead, Accept, ServerError, SocketEvent), on a thread of their own.
 #pragma once
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,6 +64,8 @@ class FakeHostServices {
   void WaitEvents();
   int EventFires(int id) const;
   int TimerFires(int id) const;
+  // Runs `work` on the thread of timer or event `id` and waits for it.
+  void RunOnThreadOf(int id, const std::function<void()>& work);
   // The ids of live objects made by the entry at `offset`, in creation order.
   std::vector<int> Live(std::size_t offset) const;
 
