@@ -25,8 +25,8 @@ class CEventSocket {
   virtual bool Query() = 0;
   // [control-thread] Sends the bytes; the host's result.
   virtual std::int64_t Send(const std::string& data) = 0;
-  // [control-thread] A host operation with two arguments of its own; its result.
-  virtual std::int64_t Forward(std::int64_t a, std::int64_t b) = 0;
+  // [control-thread] A host operation of its own, with its data; the host's result.
+  virtual std::int64_t Forward(int operation, void* data) = 0;
 
   std::uint64_t Socket() const { return socket_; }
   int Mode() const { return mode_; }

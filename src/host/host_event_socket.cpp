@@ -26,8 +26,8 @@ std::int64_t CHostEventSocket::Send(const std::string& data) {
   return table_->evsock_send ? table_->evsock_send(socket_object_, data.data(), data.size()) : 0;
 }
 
-std::int64_t CHostEventSocket::Forward(std::int64_t a, std::int64_t b) {
-  return table_->evsock_forward ? table_->evsock_forward(socket_object_, a, b) : 0;
+std::int64_t CHostEventSocket::Forward(int operation, void* data) {
+  return table_->evsock_forward ? table_->evsock_forward(socket_object_, operation, data) : 0;
 }
 
 extern "C" void eventsock_cb(void* context, int event, const void* data, size_t length) {

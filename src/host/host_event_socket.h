@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/event_socket.h"
-#include "host/host_services_table.h"
+#include "plugin/plugqrnl_abi.h"
 #include "host/log_context_call.h"
 
 extern "C" {
@@ -30,7 +30,7 @@ class CHostEventSocket final : public CEventSocket {
   // +0x130 with the bytes; 0 without the entry.
   std::int64_t Send(const std::string& data) override;
   // +0x138; 0 without the entry.
-  std::int64_t Forward(std::int64_t a, std::int64_t b) override;
+  std::int64_t Forward(int operation, void* data) override;
 
  private:
   const HostServicesTable* table_;

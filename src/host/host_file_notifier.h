@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/file_notifier.h"
-#include "host/host_services_table.h"
+#include "plugin/plugqrnl_abi.h"
 
 class CHostFileNotifier final : public CFileNotifier {
  public:
@@ -28,11 +28,11 @@ class CHostFileNotifier final : public CFileNotifier {
  private:
   const HostServicesTable* table_;
   void* notifier_ = nullptr;
-  std::basic_string<plugqrnl_wchar> wide_directory_;
+  std::basic_string<PluginWChar> wide_directory_;
 };
 
 extern "C" {
 // [notify-thread] `context` is a CFileNotifier: calls its Notify with `kind` and the
 // path (empty for null). Logs ERROR "fs_cb: ..." for anything it throws.
-void fs_cb(void* context, int kind, const plugqrnl_wchar* path);
+void fs_cb(void* context, int kind, const PluginWChar* path);
 }

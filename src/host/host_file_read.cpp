@@ -27,8 +27,8 @@ void CHostFileRead::Read(const std::string& path, FileReadCallback callback) {
 }
 
 void CHostFileRead::SetTexts(const std::string& first, const std::string& second) {
-  if (reader_ && table_->fileread_read && table_->fileread_texts)
-    table_->fileread_texts(reader_, first.c_str(), second.c_str());
+  if (reader_ && table_->fileread_read && table_->fileread_set_texts)
+    table_->fileread_set_texts(reader_, first.c_str(), second.c_str());
 }
 
 void CHostFileRead::SetFlag(bool flag) {

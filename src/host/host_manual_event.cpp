@@ -16,7 +16,9 @@ CHostManualEvent::~CHostManualEvent() {
 
 void CHostManualEvent::Set() { table_->event_set(event_); }
 
-bool CHostManualEvent::Query() { return table_->event_query(event_) != 0; }
+bool CHostManualEvent::Query(int what, void* data) {
+  return table_->event_query(event_, what, data) != 0;
+}
 
 extern "C" void manual_cb(void* context) {
   GuardCallback("manual_cb", CallbackLog::kMain,

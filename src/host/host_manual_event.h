@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "host/host_services_table.h"
+#include "plugin/plugqrnl_abi.h"
 #include "host/manual_event.h"
 
 class CHostManualEvent final : public CManualEvent {
@@ -19,7 +19,7 @@ class CHostManualEvent final : public CManualEvent {
   // +0x80: the host then calls manual_cb once on a thread of its own.
   void Set() override;
   // +0x88; true when nonzero.
-  bool Query() override;
+  bool Query(int what, void* data) override;
 
  private:
   const HostServicesTable* table_;

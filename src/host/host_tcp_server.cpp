@@ -53,8 +53,8 @@ bool CHostTcpServer::Listen(std::uint16_t port, int flags,
   return ListenOn(address.data(), static_cast<int>(address.size()));
 }
 
-std::int64_t CHostTcpServer::Forward(std::int64_t a, std::int64_t b) {
-  return table_->tcp_forward ? table_->tcp_forward(server_, a, b) : 0;
+std::int64_t CHostTcpServer::Forward(int operation, void* data) {
+  return table_->tcp_forward ? table_->tcp_forward(server_, operation, data) : 0;
 }
 
 bool CHostTcpServer::Query() { return table_->tcp_query && table_->tcp_query(server_) != 0; }

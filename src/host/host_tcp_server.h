@@ -2,7 +2,7 @@
 // +0x148 of the services table, all optional), and serveraccept_cb and servererror_cb.
 #pragma once
 
-#include "host/host_services_table.h"
+#include "plugin/plugqrnl_abi.h"
 #include "host/log_context_call.h"
 #include "host/tcp_server.h"
 
@@ -36,7 +36,7 @@ class CHostTcpServer final : public CTcpServer {
   bool Listen(std::uint16_t port, int flags, const std::vector<std::string>& addresses,
               TcpAcceptCallback accept, TcpErrorCallback error) override;
   // +0x108; 0 without the entry.
-  std::int64_t Forward(std::int64_t a, std::int64_t b) override;
+  std::int64_t Forward(int operation, void* data) override;
   // +0xf8; false without the entry.
   bool Query() override;
 

@@ -16,7 +16,7 @@ CHostTimer::~CHostTimer() {
 
 void CHostTimer::Start(int period) { table_->timer_start(timer_, period); }
 
-bool CHostTimer::Query() { return table_->timer_query(timer_) != 0; }
+bool CHostTimer::Query(int what, void* data) { return table_->timer_query(timer_, what, data) != 0; }
 
 void CHostTimer::Stop() { table_->timer_stop(timer_); }
 

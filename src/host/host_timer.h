@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "host/host_services_table.h"
+#include "plugin/plugqrnl_abi.h"
 #include "host/timer.h"
 
 class CHostTimer final : public CTimer {
@@ -21,7 +21,7 @@ class CHostTimer final : public CTimer {
   // +0x58 with `period`.
   void Start(int period) override;
   // +0x60; true when nonzero.
-  bool Query() override;
+  bool Query(int what, void* data) override;
   // +0x68.
   void Stop() override;
 

@@ -34,8 +34,8 @@ class CTcpServer {
   // the callables replace those of an earlier listen. True when the host accepted.
   virtual bool Listen(std::uint16_t port, int flags, const std::vector<std::string>& addresses,
                       TcpAcceptCallback accept, TcpErrorCallback error) = 0;
-  // [control-thread] A host operation with two arguments of its own; its result.
-  virtual std::int64_t Forward(std::int64_t a, std::int64_t b) = 0;
+  // [control-thread] A host operation of its own, with its data; the host's result.
+  virtual std::int64_t Forward(int operation, void* data) = 0;
   // [control-thread] Asks the host about the server; true when it answers nonzero.
   virtual bool Query() = 0;
 

@@ -16,8 +16,9 @@ class CTimer {
 
   // [control-thread] Starts the timer; `period` is in the host's unit.
   virtual void Start(int period) = 0;
-  // [control-thread] Asks the host about the timer; true when it answers nonzero.
-  virtual bool Query() = 0;
+  // [control-thread] Asks the host about the timer (`what` and `data` are the host's);
+  // true when it answers nonzero.
+  virtual bool Query(int what, void* data) = 0;
   // [control-thread] Stops the timer.
   virtual void Stop() = 0;
   // [timer-thread] Runs the callable when one is set, else does nothing.

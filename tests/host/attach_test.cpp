@@ -187,7 +187,7 @@ TEST_F(StateWatchTest, DirectoryIsWatchedRecursivelyAndChangesReachTheStorage) {
   WatchedProcessing processing(false, "states");
   processing.AttachHost(services);
   EXPECT_EQ(host.Count("+0xc0 \"states\" 1 -> #2"), 1u);
-  const plugqrnl_wchar name[] = {u's', u't', u'a', u't', u'e', u'.', u'j', u's', u'o', u'n', 0};
+  const PluginWChar name[] = {u's', u't', u'a', u't', u'e', u'.', u'j', u's', u'o', u'n', 0};
   EXPECT_EQ(host.Notify(2, name), 1);
   EXPECT_EQ(host.Notify(4, name), 1);
   EXPECT_EQ(processing.events, (std::vector<std::string>{"2 state.json inst", "4 state.json inst"}));

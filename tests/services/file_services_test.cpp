@@ -74,7 +74,7 @@ TEST_F(FileNotifierTest, FailedCreationDeletesNothing) {
 
 TEST_F(FileNotifierTest, ChangesArriveUnderTheInstanceNameAndSurviveAThrowingCallback) {
   std::unique_ptr<CFileNotifier> watch = Watch(true);
-  const plugqrnl_wchar name[] = {u's', u't', u'a', u't', u'e', u'.', u'j', u's', u'o', u'n', 0};
+  const PluginWChar name[] = {u's', u't', u'a', u't', u'e', u'.', u'j', u's', u'o', u'n', 0};
   EXPECT_EQ(host.Notify(1, name), 1);
   EXPECT_EQ(host.Notify(99, name), 1);
   EXPECT_EQ(host.Notify(3, nullptr), 1);

@@ -78,10 +78,11 @@ TEST_F(TcpServerTest, TextEntryTakesPortFlagsAndAddressesUnchanged) {
   EXPECT_TRUE(server->Listen(81, 1, {}, NoAccept, NoError));
   EXPECT_TRUE(server->ListenAddress("abcd", 4, NoAccept, NoError));
   EXPECT_TRUE(server->Query());
-  EXPECT_EQ(server->Forward(2, 3), 5);
+  char data[] = "d";
+  EXPECT_EQ(server->Forward(2, data), 3);
   server.reset();
   EXPECT_EQ(host.Calls(), (Calls{"+0xe8 -> #1", "+0x148 #1 8080 6 [\"a\",\"b\"]", "+0x148 #1 81 1 null",
-                                 "+0x100 #1 4", "+0xf8 #1", "+0x108 #1 2 3", "+0xf0 #1"}));
+                                 "+0x100 #1 4", "+0xf8 #1", "+0x108 #1 2 \"d\"", "+0xf0 #1"}));
 }
 
 TEST_F(TcpServerTest, HostWithoutServerEntries) {
@@ -90,7 +91,7 @@ TEST_F(TcpServerTest, HostWithoutServerEntries) {
   EXPECT_FALSE(server->Listen(80, kTcpIpv4, {}, NoAccept, NoError));
   EXPECT_FALSE(server->ListenAddress("a", 1, NoAccept, NoError));
   EXPECT_FALSE(server->Query());
-  EXPECT_EQ(server->Forward(1, 2), 0);
+  EXPECT_EQ(server->Forward(1, nullptr), 0);
   server.reset();
   EXPECT_TRUE(host.Calls().empty());
 }
@@ -142,7 +143,7 @@ TEST_F(EventSocketTest, EntriesAndEvents) {
   EXPECT_EQ(socket->Mode(), 3);
   EXPECT_TRUE(socket->Query());
   EXPECT_EQ(socket->Send(std::string("ab\0c", 4)), 4);
-  EXPECT_EQ(socket->Forward(2, 5), 10);
+  EXPECT_EQ(socket->Forward(2, nullptr), 4);
   host.SocketEvent(1, nullptr, 5);
   host.SocketEvent(2, "x\0y", 3);
   host.SocketEvent(9, "", 0);
@@ -150,7 +151,7 @@ TEST_F(EventSocketTest, EntriesAndEvents) {
   EXPECT_EQ(seen, (std::vector<std::string>{"1[]inst", std::string("2[x\0y]inst", 10), "9[]inst"}));
   EXPECT_EQ(log.Texts(), (std::vector<std::string>{"eventsock_cb: unexpected exception: bad event"}));
   EXPECT_EQ(host.Calls(), (Calls{"+0x110 -> #1", "+0x128 #1 42 3", "+0x120 #1", "+0x130 #1 4",
-                                 "+0x138 #1 2 5", "+0x118 #1"}));
+                                 "+0x138 #1 2 null", "+0x118 #1"}));
 }
 
 TEST_F(EventSocketTest, HostWithoutSocketEntriesOnlyStores) {
@@ -160,7 +161,7 @@ TEST_F(EventSocketTest, HostWithoutSocketEntriesOnlyStores) {
   EXPECT_EQ(socket->Socket(), 7u);
   EXPECT_FALSE(socket->Query());
   EXPECT_EQ(socket->Send("abc"), 0);
-  EXPECT_EQ(socket->Forward(1, 1), 0);
+  EXPECT_EQ(socket->Forward(1, nullptr), 0);
   socket.reset();
   EXPECT_TRUE(host.Calls().empty());
 }

@@ -35,11 +35,12 @@ TEST_F(ServicesTest, TimerEntriesInLifeOrder) {
   {
     std::unique_ptr<CTimer> timer = services.CreateTimer([] {}, true);
     timer->Start(10);
-    EXPECT_TRUE(timer->Query());
+    char data[] = "q";
+    EXPECT_TRUE(timer->Query(3, data));
     timer->Stop();
     std::unique_ptr<CTimer> other = services.CreateTimer([] {}, false);
   }
-  EXPECT_EQ(host.Calls(), (Calls{"+0x48 1 -> #1", "+0x58 #1 10", "+0x60 #1", "+0x68 #1",
+  EXPECT_EQ(host.Calls(), (Calls{"+0x48 1 -> #1", "+0x58 #1 10", "+0x60 #1 3 \"q\"", "+0x68 #1",
                                  "+0x48 0 -> #2", "+0x50 #2", "+0x50 #1"}));
 }
 
@@ -60,10 +61,10 @@ TEST_F(ServicesTest, ManualEventEntriesInLifeOrder) {
     std::unique_ptr<CManualEvent> event = services.CreateManualEvent([&] { ++fired; });
     event->Set();
     host.WaitEvents();
-    EXPECT_FALSE(event->Query());
+    EXPECT_FALSE(event->Query(0, nullptr));
   }
   EXPECT_EQ(fired, 1);
-  EXPECT_EQ(host.Calls(), (Calls{"+0x70 -> #1", "+0x80 #1", "+0x88 #1", "+0x78 #1"}));
+  EXPECT_EQ(host.Calls(), (Calls{"+0x70 -> #1", "+0x80 #1", "+0x88 #1 0 null", "+0x78 #1"}));
 }
 
 // What a callable sees of the thread's log context, and what the thread has after it.

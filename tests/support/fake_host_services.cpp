@@ -77,11 +77,14 @@ std::string Hex(std::size_t offset) {
 
 std::string Text(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
 
-std::string Wide(const plugqrnl_wchar* text) {
+std::string Wide(const PluginWChar* text) {
   if (!text) return "null";
   const std::u8string utf8 = BoundaryTextToPath(text).u8string();
   return "\"" + std::string(utf8.begin(), utf8.end()) + "\"";
 }
+
+// Pointers a test passes through: null, or the text they point at.
+std::string Pointer(void* data) { return data ? Text(static_cast<const char*>(data)) : "null"; }
 
 std::string TextArray(const char* const* texts) {
   if (!texts) return "null";
@@ -127,8 +130,14 @@ AnyCallback Any(F f) {
 }
 
 void Fill(HostServicesTable& t) {
-  t.signal = [](void* h, int v) { Host(h)->Record("+0x38 " + std::to_string(v)); };
-  t.set_state = [](void* h, int v) { Host(h)->Record("+0x40 " + std::to_string(v)); };
+  t.signal = [](void* h, int v) {
+    Host(h)->Record("+0x38 " + std::to_string(v));
+    return 0;
+  };
+  t.set_state = [](void* h, int v) {
+    Host(h)->Record("+0x40 " + std::to_string(v));
+    return 0;
+  };
   t.timer_create = [](void* h, uint8_t flag, HostTimerCallback cb, void* ctx) {
     return CreateThreaded(h, 0x48, " " + std::to_string(flag), Any(cb), ctx);
   };
@@ -142,8 +151,8 @@ void Fill(HostServicesTable& t) {
     }
     return 0;
   };
-  t.timer_query = [](void* o) {
-    RecordOn(o, 0x60);
+  t.timer_query = [](void* o, int what, void* data) {
+    RecordOn(o, 0x60, " " + std::to_string(what) + " " + Pointer(data));
     return 7;
   };
   t.timer_stop = [](void* o) {
@@ -154,7 +163,7 @@ void Fill(HostServicesTable& t) {
     }
     return 0;
   };
-  t.event_create = [](void* h, HostManualCallback cb, void* ctx) {
+  t.event_create = [](void* h, HostManualEventCallback cb, void* ctx) {
     return CreateThreaded(h, 0x70, "", Any(cb), ctx);
   };
   t.event_delete = [](void* o) { Delete(o, 0x78); };
@@ -166,8 +175,8 @@ void Fill(HostServicesTable& t) {
     Obj(o)->cv.notify_all();
     return 0;
   };
-  t.event_query = [](void* o) {
-    RecordOn(o, 0x88);
+  t.event_query = [](void* o, int what, void* data) {
+    RecordOn(o, 0x88, " " + std::to_string(what) + " " + Pointer(data));
     return 0;
   };
   t.http_create = [](void* h) { return CreatePlain(h, 0x90); };
@@ -176,18 +185,18 @@ void Fill(HostServicesTable& t) {
     RecordOn(o, 0xa0, " " + std::to_string(v));
     return 0;
   };
-  t.http_send = [](void* o, const char* m, const char* u, const char* const* hs, HostHttpCallback cb,
+  t.http_send = [](void* o, const char* m, const char* u, const char* const* hs, HostHttpBoolCallback cb,
                    void* ctx) {
     RecordOn(o, 0xa8, " " + Text(m) + " " + Text(u) + " " + TextArray(hs));
     OwnerOf(o)->PushHttp({Any(cb), ctx});
     return 0;
   };
-  t.notify_create_recursive = [](void* h, const plugqrnl_wchar* dir, HostFileChangeCallback cb,
+  t.fs_watch_create = [](void* h, const PluginWChar* dir, HostFileChangeCallback cb,
                                  void* ctx) {
     return CreatePlain(h, 0xb0, " " + Wide(dir), Any(cb), ctx);
   };
-  t.notify_delete = [](void* o) { Delete(o, 0xb8); };
-  t.notify_create = [](void* h, const plugqrnl_wchar* dir, uint8_t recursive,
+  t.fs_watch_delete = [](void* o) { Delete(o, 0xb8); };
+  t.fs_watch_create_ex = [](void* h, const PluginWChar* dir, uint8_t recursive,
                        HostFileChangeCallback cb, void* ctx) {
     return CreatePlain(h, 0xc0, " " + Wide(dir) + " " + std::to_string(recursive), Any(cb), ctx);
   };
@@ -198,7 +207,7 @@ void Fill(HostServicesTable& t) {
     OwnerOf(o)->PushRead({Any(cb), ctx});
     return 0;
   };
-  t.fileread_texts = [](void* o, const char* a, const char* b) {
+  t.fileread_set_texts = [](void* o, const char* a, const char* b) {
     RecordOn(o, 0xe0, " " + Text(a) + " " + Text(b));
     return 0;
   };
@@ -220,9 +229,9 @@ void Fill(HostServicesTable& t) {
     }
     return 1;
   };
-  t.tcp_forward = [](void* o, int64_t a, int64_t b) -> int64_t {
-    RecordOn(o, 0x108, " " + std::to_string(a) + " " + std::to_string(b));
-    return a + b;
+  t.tcp_forward = [](void* o, int operation, void* data) -> int64_t {
+    RecordOn(o, 0x108, " " + std::to_string(operation) + " " + Pointer(data));
+    return operation + 1;
   };
   t.evsock_create = [](void* h) { return CreatePlain(h, 0x110); };
   t.evsock_delete = [](void* o) { Delete(o, 0x118); };
@@ -242,15 +251,15 @@ void Fill(HostServicesTable& t) {
     RecordOn(o, 0x130, " " + std::to_string(length));
     return static_cast<int64_t>(length);
   };
-  t.evsock_forward = [](void* o, int64_t a, int64_t b) -> int64_t {
-    RecordOn(o, 0x138, " " + std::to_string(a) + " " + std::to_string(b));
-    return a * b;
+  t.evsock_forward = [](void* o, int operation, void* data) -> int64_t {
+    RecordOn(o, 0x138, " " + std::to_string(operation) + " " + Pointer(data));
+    return operation * 2;
   };
   t.http_set_text_options = [](void* o, const char* a, const char* b) {
     RecordOn(o, 0x140, " " + Text(a) + " " + Text(b));
     return 0;
   };
-  t.tcp_listen = [](void* o, uint16_t port, int flags, const char* const* addresses,
+  t.tcp_listen = [](void* o, int port, int flags, const char* const* addresses,
                     HostServerAcceptCallback accept, HostServerErrorCallback error, void* ctx) {
     RecordOn(o, 0x148, " " + std::to_string(port) + " " + std::to_string(flags) + " " +
                            TextArray(addresses));
@@ -266,7 +275,7 @@ void Fill(HostServicesTable& t) {
     return 0;
   };
   t.http_send_state = [](void* o, const char* m, const char* u, const char* const* hs,
-                         HostHttpCallback cb, void* ctx) {
+                         HostHttpStateCallback cb, void* ctx) {
     RecordOn(o, 0x160, " " + Text(m) + " " + Text(u) + " " + TextArray(hs));
     OwnerOf(o)->PushHttp({Any(cb), ctx});
     return 0;
@@ -308,13 +317,13 @@ FakeHostServices::FakeHostServices(std::uint8_t version) {
   put(0x98, &filled.http_delete);
   put(0xa0, &filled.http_set_option);
   put(0xa8, &filled.http_send);
-  put(0xb0, &filled.notify_create_recursive);
-  put(0xb8, &filled.notify_delete);
-  put(0xc0, &filled.notify_create);
+  put(0xb0, &filled.fs_watch_create);
+  put(0xb8, &filled.fs_watch_delete);
+  put(0xc0, &filled.fs_watch_create_ex);
   put(0xc8, &filled.fileread_create);
   put(0xd0, &filled.fileread_delete);
   put(0xd8, &filled.fileread_read);
-  put(0xe0, &filled.fileread_texts);
+  put(0xe0, &filled.fileread_set_texts);
   put(0xe8, &filled.tcp_create);
   put(0xf0, &filled.tcp_delete);
   put(0xf8, &filled.tcp_query);
@@ -504,7 +513,7 @@ int FakeHostServices::EventFires(int id) const {
 
 int FakeHostServices::TimerFires(int id) const { return EventFires(id); }
 
-int FakeHostServices::Notify(int kind, const plugqrnl_wchar* path) {
+int FakeHostServices::Notify(int kind, const PluginWChar* path) {
   int reported = 0;
   for (std::size_t offset : {std::size_t{0xb0}, std::size_t{0xc0}}) {
     for (Object* object : LiveObjects(offset)) {
@@ -546,7 +555,7 @@ void FakeHostServices::CompleteHttp(int result, int status, const HostHttpHeader
     http_.erase(http_.begin());
   }
   OnHostThread([&] {
-    reinterpret_cast<HostHttpCallback>(pending.callback)(pending.context, result, status, headers,
+    reinterpret_cast<HostHttpBoolCallback>(pending.callback)(pending.context, result, status, headers,
                                                          body, length, message);
   });
 }

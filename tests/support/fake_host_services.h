@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_services_table.h"
+#include "plugin/plugqrnl_abi.h"
 
 class FakeHostServices {
  public:
@@ -71,7 +71,7 @@ class FakeHostServices {
 
   // File notifiers: every live notifier reports (kind, path) on a thread of its own;
   // null path allowed. Returns how many notifiers reported.
-  int Notify(int kind, const plugqrnl_wchar* path);
+  int Notify(int kind, const PluginWChar* path);
 
   // The sends, reads and listens that wait for the test, oldest first.
   std::size_t PendingHttp() const;
