@@ -19,6 +19,7 @@
 // - The operating flag, the restart request and the last status refresh time are
 //   atomic; the audio-watch fields are written by the audio thread only.
 // - The host-value store has a mutex of its own and never takes the settings mutex.
+// - The state storage's mutex is taken before the settings mutex, never after it.
 #pragma once
 
 #include <atomic>
@@ -34,6 +35,7 @@
 
 #include "host/audio_rate_watch.h"
 #include "host/aux_outputs.h"
+#include "host/file_event_relay.h"
 #include "host/file_notifier.h"
 #include "host/manual_event.h"
 #include "host/metadata_store.h"
@@ -44,6 +46,7 @@
 #include "settings/json_types.h"
 #include "settings/process_vars.h"
 #include "settings/undoredo.h"
+#include "storage/state_storage.h"
 
 class CHostServices;
 class CTimer;
@@ -87,26 +90,27 @@ class CCloudProcessing : public IUndoredoOwner {
   virtual void ProcessAudioChunk(const float* in, float* out);
   // [audio-thread] As ProcessAudioChunk, through the stage's buffered entry.
   virtual void ProcessAudioChunkBuffered(const float*& in, float*& out);
+  // [control-thread] Installs the storage provider of the state file (replacing the
+  // previous one) and hands the stage its own reference.
+  virtual void SetStorageProvider(const std::shared_ptr<CPreset_Provider>& provider);
   // [control-thread] Connects the object to the host's services (the host started
   // the update phase): a periodic timer started with 10 carries out restart requests
-  // on the host's timer thread; outside file mode, a recursive watch on the storage's
-  // base directory (when it has one) passes changes to OnStorageFileEvent; a manual
-  // event, registered with the host-value store, passes host-value changes to the
-  // stage, and is set at once when values not yet read exist. An attached object is
-  // detached first. Returns true. An exception from the services leaves the steps done
-  // so far in place.
+  // on the host's timer thread; outside file mode, a recursive watch on the storage
+  // provider's base directory (when it has one) passes changes to OnStorageFileEvent;
+  // a manual event, registered with the host-value store, passes host-value changes to
+  // the stage, and is set at once when values not yet read exist; OnFileChanged_Async
+  // makes its events through the services. An attached object is detached first.
+  // Returns true. An exception from the services leaves the steps done so far in place.
   virtual bool AttachHost(const std::shared_ptr<CHostServices>& services);
   // [control-thread] Undoes AttachHost: the listener leaves the host-value store, then
   // the event, the timer, the watch and last the services are released. Deleting an
   // adapter deletes its host object, after which the host calls it no more. Does
   // nothing when not attached. Destruction detaches before the stage goes.
   virtual void DetachHost();
-  // [notify-thread] A change of kind `kind` of the file at `path` (relative to the
-  // storage's base directory). The state storage takes it up; base: ignored.
+  // [file-event thread] One event of the state directory's watch: `kind` is the host's
+  // change kind (3 and 4: the file is gone), `path` relative to the watched directory.
+  // A change of the state file by someone else is taken over and applied.
   virtual void OnStorageFileEvent(int kind, const std::filesystem::path& path);
-  // [control-thread] The directory the state-file watch covers: the storage provider's
-  // base path, empty when there is none to watch. Base: empty.
-  virtual std::filesystem::path StorageBasePath();
   // [control-thread] Creates the stage for `frames` frames per chunk and installs it;
   // returns the stage installed before (owned by the caller), or null.
   virtual CProcessStage* CreateStages(std::int32_t frames) = 0;
@@ -131,6 +135,21 @@ class CCloudProcessing : public IUndoredoOwner {
   // [control-thread] In file mode, logs INFO " Processing speed was <x> x realtime"
   // over the whole run. Call after the host stopped feeding audio.
   void ReportProcessingSpeed();
+
+  // The state file.
+
+  // [control-thread] Loads the state file and applies its settings (CStateStorage::LoadState).
+  bool RestoreState();
+  // [control-thread] Writes the settings when they changed (CStateStorage::SaveSettingsState).
+  bool StoreState();
+  // [any-thread] OnStorageFileEvent on a host event thread, waited for up to 5 s (ERROR
+  // "OnFileChanged_Async timeout" after that). Without manual events it runs here.
+  void OnFileChanged_Async(int kind, const std::filesystem::path& path);
+  // [control-thread] How OnFileChanged_Async makes its host manual event; the host
+  // attachment installs one over the host services and an empty one on detach.
+  void SetManualEventFactory(ManualEventFactory factory);
+  // [any-thread] The state storage.
+  CStateStorage& StateStorage() { return state_storage_; }
 
   // Audio entry.
 
@@ -265,9 +284,12 @@ class CCloudProcessing : public IUndoredoOwner {
   CAuxOutputs aux_outputs_;
   const bool file_mode_;
   Undoredo undo_;
+  CStateStorage state_storage_;
   CAudioRateWatch audio_watch_;
   std::atomic<std::int64_t> last_status_refresh_{0};
   CUndoredoStore undo_store_;
   CMetadataStore metadata_;
+  std::mutex event_factory_mutex_;
+  ManualEventFactory manual_event_factory_;
   std::unique_ptr<CFileNotifier> state_file_watch_;
 };

@@ -5,6 +5,7 @@
 #include "host/cloud_processing.h"
 #include "host/host_services.h"
 #include "log/thread_log_context.h"
+#include "storage/preset_provider.h"
 
 namespace {
 
@@ -25,14 +26,22 @@ bool CCloudProcessing::AttachHost(const std::shared_ptr<CHostServices>& services
       true);
   if (deferred_start_timer_) deferred_start_timer_->Start(kTimerPeriod);
 
-  if (!file_mode_) {
-    const std::filesystem::path base = StorageBasePath();
+  // Only the directory provider has a base path: memory and the host's preset manager
+  // are not watched.
+  const std::shared_ptr<CPreset_Provider> provider = state_storage_.Provider();
+  if (provider && !file_mode_) {
+    const std::filesystem::path base = provider->BasePath();
     if (!base.empty()) {
       state_file_watch_ = services->CreateFileNotifier(
           base, true,
           [this](int kind, const std::filesystem::path& path) { OnStorageFileEvent(kind, path); });
     }
   }
+
+  // Changes of the state file handed over to a host event thread use these events.
+  SetManualEventFactory([services](std::function<void()> work) {
+    return services->CreateManualEvent(std::move(work));
+  });
 
   metadata_event_ = services->CreateManualEvent([this] {
     ThreadLogContextScope context(instance_name_.c_str());
@@ -45,6 +54,7 @@ bool CCloudProcessing::AttachHost(const std::shared_ptr<CHostServices>& services
 }
 
 void CCloudProcessing::DetachHost() {
+  SetManualEventFactory({});
   if (metadata_event_) metadata_.RemoveListener(metadata_event_);
   // Each adapter deletes its host object as it goes; the host calls it no more after
   // that. The services go last: the adapters were made from them.
@@ -53,7 +63,3 @@ void CCloudProcessing::DetachHost() {
   state_file_watch_.reset();
   host_services_.reset();
 }
-
-void CCloudProcessing::OnStorageFileEvent(int, const std::filesystem::path&) {}
-
-std::filesystem::path CCloudProcessing::StorageBasePath() { return {}; }

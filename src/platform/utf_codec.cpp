@@ -117,4 +117,18 @@ void AppendWideFromUtf8(const char* bytes, std::size_t count, std::wstring& out)
   for (const auto* end = p + count; p != end;) EncodeWide(DecodeUtf8(p, end), out);
 }
 
+bool IsWellFormedUtf8(const char* bytes, std::size_t count) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  const auto* end = p + count;
+  while (p != end) {
+    const unsigned char* start = p;
+    // The decoder gives U+FFFD for every invalid sequence; only the three bytes of
+    // U+FFFD itself give it rightfully.
+    if (DecodeUtf8(p, end) == kReplacement &&
+        !(p - start == 3 && start[0] == 0xEF && start[1] == 0xBF && start[2] == 0xBD))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace platform

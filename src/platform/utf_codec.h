@@ -14,4 +14,8 @@ void AppendUtf8FromWide(const wchar_t* text, std::size_t count, std::string& out
 // [any-thread] Appends the wide form of `count` UTF-8 bytes to `out`.
 void AppendWideFromUtf8(const char* bytes, std::size_t count, std::wstring& out);
 
+// [any-thread] Whether the bytes are well-formed UTF-8: no overlong forms, surrogates,
+// code points above U+10FFFF or cut sequences.
+bool IsWellFormedUtf8(const char* bytes, std::size_t count);
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,7 +15,10 @@
 #include "host/host_services.h"
 #include "log/thread_log_context.h"
 #include "processing_fixture.h"
+#include "state_fixture.h"
+#include "storage/preset_provider_directory.h"
 #include "support/fake_host_services.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -157,60 +161,84 @@ TEST_F(AttachTest, HostWithoutATimerStillListens) {
   EXPECT_EQ(host.Calls(), (Calls{"+0x78 #1"}));
 }
 
-// The state-file watch, on an object whose storage names a directory.
-class WatchedProcessing : public CCloudProcessing {
- public:
-  WatchedProcessing(bool file_mode, std::filesystem::path base)
-      : CCloudProcessing(file_mode, CPluginParameters()), base_(std::move(base)) {}
-  CProcessStage* CreateStages(std::int32_t) override { return nullptr; }
-  std::filesystem::path StorageBasePath() override { return base_; }
-  void OnStorageFileEvent(int kind, const std::filesystem::path& path) override {
-    events.push_back(std::to_string(kind) + " " + path.generic_string() + " " +
-                     ThreadLogContextText());
+// The state-file watch over the storage provider of a real instance.
+class StateWatchTest : public StateTest {
+ protected:
+  ~StateWatchTest() override { processing.reset(); }  // the host outlives its instances
+
+  std::shared_ptr<CPreset_Provider_Directory> Directory() {
+    auto provider = std::make_shared<CPreset_Provider_Directory>();
+    EXPECT_TRUE(OpenStateDirectory(*provider, dir.path()));
+    return provider;
+  }
+  void Put(const std::string& text) {
+    std::ofstream(dir.path() / "state.json", std::ios::binary) << text;
   }
 
-  std::vector<std::string> events;
-
- private:
-  std::filesystem::path base_;
-};
-
-class StateWatchTest : public ::testing::Test {
- protected:
+  TempDir dir;
   FakeHostServices host;
   std::shared_ptr<CHostServices> services =
       std::make_shared<CHostServices>(host.Table(), host.Handle(), "inst");
 };
 
-TEST_F(StateWatchTest, DirectoryIsWatchedRecursivelyAndChangesReachTheStorage) {
-  ThreadLogContextScope context("watched");
-  WatchedProcessing processing(false, "states");
-  processing.AttachHost(services);
-  EXPECT_EQ(host.Count("+0xc0 \"states\" 1 -> #2"), 1u);
+TEST_F(StateWatchTest, DirectoryIsWatchedAndAChangeOnDiskReachesTheSettings) {
+  std::shared_ptr<CPreset_Provider_Directory> provider = Directory();
+  Create(provider);
+  Put(StateTextWithRtp(false));
+  ASSERT_TRUE(processing->RestoreState());
+  ASSERT_FALSE(Rtp());
+  ASSERT_TRUE(processing->AttachHost(services));
+  const std::u8string base = provider->BasePath().u8string();
+  EXPECT_EQ(host.Count("+0xc0 \"" + std::string(base.begin(), base.end()) + "\" 1 -> #2"), 1u);
+
+  Put(StateTextWithRtp(true));
   const PluginWChar name[] = {u's', u't', u'a', u't', u'e', u'.', u'j', u's', u'o', u'n', 0};
   EXPECT_EQ(host.Notify(2, name), 1);
-  EXPECT_EQ(host.Notify(4, name), 1);
-  EXPECT_EQ(processing.events, (std::vector<std::string>{"2 state.json inst", "4 state.json inst"}));
+  EXPECT_TRUE(Rtp());
+
   host.ClearCalls();
-  processing.DetachHost();
+  processing->DetachHost();
   EXPECT_EQ(host.Calls(), (Calls{"+0x78 #3", "+0x50 #1", "+0xb8 #2"}));
 }
 
-TEST_F(StateWatchTest, NoWatchInFileModeOrWithoutABaseDirectory) {
-  for (const auto& [file_mode, base] : {std::pair{true, "states"}, std::pair{false, ""}}) {
-    WatchedProcessing processing(file_mode, base);
-    processing.AttachHost(services);
-    EXPECT_EQ(host.Count("+0xc0"), 0u) << file_mode;
-    EXPECT_EQ(host.Count("+0xb0"), 0u) << file_mode;
-  }
+TEST_F(StateWatchTest, NoWatchOverMemoryNorInFileMode) {
+  Create();  // the memory provider
+  ASSERT_TRUE(processing->AttachHost(services));
+  processing = std::make_unique<CMpxProcessing>(true, parameters, 256);
+  processing->SetStorageProvider(Directory());
+  ASSERT_TRUE(processing->AttachHost(services));
+  EXPECT_EQ(host.Count("+0xc0"), 0u);
+  EXPECT_EQ(host.Count("+0xb0"), 0u);
 }
 
 TEST_F(StateWatchTest, HostWithoutNotifierAttachesAllTheSame) {
   host.Remove(0xc0);
   host.Remove(0xb0);
-  WatchedProcessing processing(false, "states");
-  EXPECT_TRUE(processing.AttachHost(services));
+  Create(Directory());
+  EXPECT_TRUE(processing->AttachHost(services));
   EXPECT_EQ(host.Calls(), (Calls{"+0x48 1 -> #1", "+0x58 #1 10", "+0x70 -> #2"}));
+}
+
+// While attached, a change handed over to a host event thread runs on one of the
+// host's manual events; detached, it runs on the calling thread.
+TEST_F(StateWatchTest, HandOverUsesTheHostsEventsWhileAttached) {
+  std::shared_ptr<CPreset_Provider_Directory> provider = Directory();
+  Create(provider);
+  Put(StateTextWithRtp(false));
+  ASSERT_TRUE(processing->RestoreState());
+  ASSERT_TRUE(processing->AttachHost(services));
+  host.ClearCalls();
+  Put(StateTextWithRtp(true));
+  processing->OnFileChanged_Async(2, "state.json");
+  EXPECT_TRUE(Rtp());
+  EXPECT_EQ(host.Count("+0x70"), 1u);
+  EXPECT_EQ(host.Count("+0x78"), 1u);
+  processing->DetachHost();
+  host.ClearCalls();
+  Put(StateTextWithRtp(false));
+  processing->OnFileChanged_Async(2, "state.json");
+  EXPECT_FALSE(Rtp());
+  EXPECT_TRUE(host.Calls().empty());
 }
 
 // Instances are detached, re-attached and destroyed while their timers fire, host
