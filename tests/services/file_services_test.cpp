@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -87,6 +88,14 @@ TEST_F(FileNotifierTest, ChangesArriveUnderTheInstanceNameAndSurviveAThrowingCal
   EXPECT_EQ(log.Texts(), (std::vector<std::string>{"fs_cb: unexpected exception: bad kind"}));
 }
 
+TEST_F(FileNotifierTest, EmptyCallbackIsLoggedAtEveryChange) {
+  std::unique_ptr<CFileNotifier> watch = services.CreateFileNotifier("state", true, {});
+  host.Notify(1, nullptr);
+  host.Notify(2, nullptr);
+  const std::string line = std::string("fs_cb: unexpected exception: ") + std::bad_function_call().what();
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{line, line}));
+}
+
 TEST_F(FileNotifierTest, NonAsciiDirectoryReachesTheHostAsUtf16) {
   const std::filesystem::path dir(u8"st\u00e4te\U0001F600");
   services.CreateFileNotifier(dir, true, {}).reset();
@@ -142,6 +151,14 @@ TEST_F(FileReadTest, ThrowingCallbackIsLoggedAndItsRecordFreed) {
   reader->Read("f", Collect());
   host.CompleteRead(1, "", 0, "throw");
   EXPECT_EQ(log.Texts(), (std::vector<std::string>{"fileread_cb: unexpected exception: read failed"}));
+}
+
+TEST_F(FileReadTest, EmptyCallbackIsLoggedAndItsRecordFreed) {
+  std::unique_ptr<CHostFileRead> reader = services.CreateFileRead();
+  reader->Read("f", {});
+  host.CompleteRead(1, "", 0, nullptr);
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{std::string("fileread_cb: unexpected exception: ") +
+                                                   std::bad_function_call().what()}));
 }
 
 TEST_F(FileReadTest, HostWithoutReaderAnswersAtOnce) {

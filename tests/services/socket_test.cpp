@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -152,6 +153,14 @@ TEST_F(EventSocketTest, EntriesAndEvents) {
   EXPECT_EQ(log.Texts(), (std::vector<std::string>{"eventsock_cb: unexpected exception: bad event"}));
   EXPECT_EQ(host.Calls(), (Calls{"+0x110 -> #1", "+0x128 #1 42 3", "+0x120 #1", "+0x130 #1 4",
                                  "+0x138 #1 2 null", "+0x118 #1"}));
+}
+
+TEST_F(EventSocketTest, EmptyCallableIsLogged) {
+  std::unique_ptr<CEventSocket> socket = services.CreateEventSocket();
+  socket->Open(1, 1, {});
+  host.SocketEvent(1, "x", 1);
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{std::string("eventsock_cb: unexpected exception: ") +
+                                                   std::bad_function_call().what()}));
 }
 
 TEST_F(EventSocketTest, HostWithoutSocketEntriesOnlyStores) {
