@@ -11,6 +11,7 @@
 #include "host/host_file_read.h"
 #include "host/host_services.h"
 #include "log/thread_log_context.h"
+#include "services_fixture.h"
 #include "support/fake_host_services.h"
 #include "support/log_capture.h"
 
@@ -24,7 +25,7 @@ struct Change {
   std::string context;
 };
 
-class FileNotifierTest : public ::testing::Test {
+class FileNotifierTest : public HostServicesTest {
  protected:
   std::unique_ptr<CFileNotifier> Watch(bool recursive) {
     return services.CreateFileNotifier(std::filesystem::path("state"), recursive,
@@ -34,10 +35,7 @@ class FileNotifierTest : public ::testing::Test {
                                        });
   }
 
-  FakeHostServices host;
-  CHostServices services{host.Table(), host.Handle(), "inst"};
   std::vector<Change> changes;
-  LogCapture log{LL_ERROR};
 };
 
 TEST_F(FileNotifierTest, NewerEntryCarriesTheRecursiveFlag) {
@@ -102,7 +100,7 @@ TEST_F(FileNotifierTest, NonAsciiDirectoryReachesTheHostAsUtf16) {
   EXPECT_EQ(host.Calls().front(), "+0xc0 \"st\u00e4te\U0001F600\" 1 -> #1");
 }
 
-class FileReadTest : public ::testing::Test {
+class FileReadTest : public HostServicesTest {
  protected:
   struct Result {
     bool ok;
@@ -115,10 +113,7 @@ class FileReadTest : public ::testing::Test {
     };
   }
 
-  FakeHostServices host;
-  CHostServices services{host.Table(), host.Handle(), "inst"};
   std::vector<Result> results;
-  LogCapture log{LL_ERROR};
 };
 
 TEST_F(FileReadTest, ReadCompletesOnceWithEveryByte) {

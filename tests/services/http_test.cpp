@@ -10,6 +10,7 @@
 #include "host/host_services.h"
 #include "host/http_headers.h"
 #include "log/thread_log_context.h"
+#include "services_fixture.h"
 #include "support/fake_host_services.h"
 #include "support/log_capture.h"
 
@@ -38,10 +39,8 @@ struct Answer {
   std::string body, message, context;
 };
 
-class HttpRequestTest : public ::testing::Test {
+class HttpRequestTest : public HostServicesTest {
  protected:
-  explicit HttpRequestTest(std::uint8_t version = 7) : host(version) {}
-
   HttpCompletion Collect() {
     return [this](int state, int status, const HttpHeaders& headers, const std::string& body,
                   const std::string& message) {
@@ -50,10 +49,7 @@ class HttpRequestTest : public ::testing::Test {
     };
   }
 
-  FakeHostServices host;
-  CHostServices services{host.Table(), host.Handle(), "inst"};
   std::vector<Answer> answers;
-  LogCapture log{LL_ERROR};
 };
 
 TEST_F(HttpRequestTest, EntriesAndHeaderArray) {

@@ -10,6 +10,7 @@
 #include "host/host_services.h"
 #include "host/host_tcp_server.h"
 #include "log/thread_log_context.h"
+#include "services_fixture.h"
 #include "support/fake_host_services.h"
 #include "support/log_capture.h"
 
@@ -28,7 +29,7 @@ constexpr unsigned char kFamilyIpv6 = 10;
 int NoAccept(std::uint64_t, std::uint64_t, int) { return 0; }
 void NoError(int, int, const std::string&) {}
 
-class TcpServerTest : public ::testing::Test {
+class TcpServerTest : public HostServicesTest {
  protected:
   // Listens with the raw-address entry only.
   bool ListenRaw(int flags, const std::vector<std::string>& addresses = {}) {
@@ -38,10 +39,7 @@ class TcpServerTest : public ::testing::Test {
     return server->Listen(80, flags, addresses, NoAccept, NoError);
   }
 
-  FakeHostServices host;
-  CHostServices services{host.Table(), host.Handle(), "inst"};
   std::unique_ptr<CTcpServer> server;
-  LogCapture log{LL_ERROR};
 };
 
 TEST_F(TcpServerTest, Ipv4LoopbackAddressIsBuiltWithoutTheTextEntry) {

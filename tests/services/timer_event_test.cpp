@@ -12,6 +12,7 @@
 #include "host/host_timer.h"
 #include "log/log.h"
 #include "log/thread_log_context.h"
+#include "services_fixture.h"
 #include "support/fake_host_services.h"
 #include "support/log_capture.h"
 
@@ -19,11 +20,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class ServicesTest : public ::testing::Test {
- protected:
-  FakeHostServices host;
-  CHostServices services{host.Table(), host.Handle(), "inst"};
-};
+using ServicesTest = HostServicesTest;
 
 TEST_F(ServicesTest, InstanceEntriesPassHandleAndValue) {
   services.Signal(1);
@@ -152,7 +149,6 @@ TEST_P(HostCallbackTest, LongNameIsCutTo127Characters) {
 // after a normal and after a throwing call, and leaves a context that already is the
 // instance's name as it is.
 TEST_F(ServicesTest, ContextOfTheHostThreadIsRestored) {
-  LogCapture log(LL_ERROR);
   std::unique_ptr<CTimer> throwing =
       services.CreateTimer([] { throw std::runtime_error("x"); }, true);
   std::string inside;
