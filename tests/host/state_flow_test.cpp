@@ -2,6 +2,7 @@
 // the debug lines.
 #include <gtest/gtest.h>
 
+#include "platform/storage_file.h"
 #include "state_fixture.h"
 #include "storage/preset_provider_memory.h"
 #include "support/fake_preset_manager.h"
@@ -13,7 +14,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char kNoFile[] = "Loading state.json: failed to read file (No such file or directory)";
+const std::string kNoFile =
+    "Loading state.json: failed to read file (" + platform::ErrorCodeText(ENOENT) + ")";
 
 TEST_F(StateTest, NoFileWritesTheCurrentSettingsAndGivesFalse) {
   FakePresetManager host;
@@ -99,7 +101,7 @@ TEST_F(StateTest, FailedSaveIsTriedAgainAtTheNextSave) {
   LogCapture log;
   EXPECT_FALSE(processing->StoreState());
   EXPECT_EQ(log.Texts(), (Lines{"Settings changes detected: saving",
-                                "Failed to save settings state (Input/output error)"}));
+                                "Failed to save settings state (" + platform::ErrorCodeText(EIO) + ")"}));
   EXPECT_EQ(host.File(u"state.json"), StateTextWithRtp(false));
   host.drop_writes = false;
   EXPECT_TRUE(processing->StoreState());

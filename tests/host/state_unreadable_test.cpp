@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/storage_file.h"
 #include "state_fixture.h"
 #include "storage/preset_provider_directory.h"
 #include "support/faulty_storage_files.h"
@@ -40,7 +41,7 @@ struct UnreadableCase {
   const char* name;
   const char* text;
   int read_error;
-  const char* error_line;
+  std::string error_line;  // empty: not checked
 };
 
 TEST_F(UnreadableStateTest, SurvivesLoadSaveAndDeleteAndIsKeptAsideOnARealChange) {
@@ -51,10 +52,10 @@ TEST_F(UnreadableStateTest, SurvivesLoadSaveAndDeleteAndIsKeptAsideOnARealChange
       {"not JSON", "{} {}", 0,
        "Loading state.json: failed to read file (JSON Parsing error 2:The document root must not "
        "be followed by other values. @offset=4)"},
-      {"invalid UTF-8", "{\"settings\": {\"x\": \"\xC3\"}}", 0, nullptr},
+      {"invalid UTF-8", "{\"settings\": {\"x\": \"\xC3\"}}", 0, ""},
       {"no settings", "{\"preset\": {}}", 0, "Loading state.json: no settings"},
-      {"refused open", "{}", EACCES, "Loading state.json: failed to read file (Permission denied)"},
-      {"busy", "{}", EBUSY, "Loading state.json: failed to read file (Device or resource busy)"},
+      {"refused open", "{}", EACCES, "Loading state.json: failed to read file (" + platform::ErrorCodeText(EACCES) + ")"},
+      {"busy", "{}", EBUSY, "Loading state.json: failed to read file (" + platform::ErrorCodeText(EBUSY) + ")"},
   };
   for (const UnreadableCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +68,7 @@ TEST_F(UnreadableStateTest, SurvivesLoadSaveAndDeleteAndIsKeptAsideOnARealChange
     EXPECT_FALSE(processing->RestoreState());
     const Lines lines = log.Texts();
     ASSERT_FALSE(lines.empty());
-    if (c.error_line) {
+    if (!c.error_line.empty()) {
       EXPECT_EQ(lines[lines.size() - 2], c.error_line);
     }
     EXPECT_EQ(lines.back(), "Loading state.json: the file is kept as it is until the settings change");

@@ -8,6 +8,8 @@
 #include <functional>
 #include <iterator>
 
+#include "platform/storage_file.h"
+#include "storage/json_file.h"
 #include "storage/preset_provider_custom.h"
 #include "storage/preset_provider_directory.h"
 #include "storage/preset_provider_memory.h"
@@ -169,7 +171,7 @@ TEST(ProviderErrorText, NamesEachCode) {
   provider.SetDetailText("JSON Parsing error 3:Invalid value. @offset=0 [truncated?]");
   EXPECT_EQ(provider.ErrorText(), "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]");
   provider.SetErrorCode(ENOENT);
-  EXPECT_EQ(provider.ErrorText(), std::generic_category().message(ENOENT));
+  EXPECT_EQ(provider.ErrorText(), platform::ErrorCodeText(ENOENT));
   EXPECT_FALSE(provider.SetErrorFromCode(std::make_error_code(std::errc::permission_denied)));
   EXPECT_EQ(provider.LastErrorCode(), EACCES);
   EXPECT_TRUE(provider.SetErrorFromCode(std::error_code()));
@@ -200,16 +202,16 @@ TEST(CustomProvider, HandsTheHostFullUtf16PathsUnderItsBaseDirectory) {
   const std::string full = base + "/st\xC3\xA4te.json";
 #endif
   auto provider = host.MakeProvider(base.c_str());
-  EXPECT_EQ(PathToUtf8(provider->FullPath("st\xC3\xA4te.json")), full);
+  EXPECT_EQ(PathToUtf8(provider->FullPath(Utf8ToPath("st\xC3\xA4te.json"))), full);
   EXPECT_EQ(PathToUtf8(host.MakeProvider("")->FullPath("state.json")), "state.json");
 
   host.files[Utf8ToPath(full).u16string()] = "text";
-  auto in = provider->OpenRead("st\xC3\xA4te.json");
+  auto in = provider->OpenRead(Utf8ToPath("st\xC3\xA4te.json"));
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(ReadAllText(*in), "text");
   EXPECT_EQ(host.texts_freed, 1);
   {
-    auto out = provider->OpenWrite("st\xC3\xA4te.json.tmp");
+    auto out = provider->OpenWrite(Utf8ToPath("st\xC3\xA4te.json.tmp"));
     EXPECT_EQ(host.calls.size(), 1u);  // nothing reaches the host before the commit
   }
   EXPECT_EQ(host.calls, (std::vector<std::string>{"read " + full, "write " + full + ".tmp "}));
@@ -255,6 +257,10 @@ TEST(DirectoryProvider, BecomesReadyWhenItsDirectoryAppears) {
   EXPECT_FALSE(provider.IsReady());
   EXPECT_TRUE(provider.IsReadOnly());
   EXPECT_TRUE(provider.BasePath().empty());
+  JsonDocument document;
+  document.SetObject();
+  EXPECT_FALSE(SaveJSONFile(provider, document, "state.json"));
+  EXPECT_EQ(provider.LastErrorCode(), EROFS);
   fs::create_directory(dir.path() / "later");
   EXPECT_TRUE(provider.IsReady());
   EXPECT_FALSE(provider.IsReadOnly());
