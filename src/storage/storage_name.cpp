@@ -3,7 +3,6 @@
 #include <system_error>
 #include <type_traits>
 
-#include "platform/utf_codec.h"
 
 namespace {
 
@@ -25,10 +24,6 @@ bool IsPlainText(std::basic_string_view<Char> text) {
 bool IsPlainFileName(const std::filesystem::path& name) {
   using Char = std::filesystem::path::value_type;
   return IsPlainText(std::basic_string_view<Char>(name.native()));
-}
-
-bool IsValidUtf8(std::string_view text) {
-  return platform::IsWellFormedUtf8(text.data(), text.size());
 }
 
 std::string PathToUtf8(const std::filesystem::path& path) {
