@@ -32,7 +32,10 @@ CCloudProcessing::CCloudProcessing(bool file_mode, const CPluginParameters& para
   if (parameters_.GetParamBool("STATE_RO").value_or(false)) state_storage_.SetReadOnly(true);
 }
 
-CCloudProcessing::~CCloudProcessing() = default;
+CCloudProcessing::~CCloudProcessing() {
+  // A subclass has detached already; this covers any other.
+  DetachHost();
+}
 
 bool CCloudProcessing::IsStageReady() { return true; }
 

@@ -36,6 +36,8 @@
 #include "host/audio_rate_watch.h"
 #include "host/aux_outputs.h"
 #include "host/file_event_relay.h"
+#include "host/file_notifier.h"
+#include "host/manual_event.h"
 #include "host/metadata_store.h"
 #include "plugin/plugin_parameters.h"
 #include "processing/process_stage.h"
@@ -46,6 +48,9 @@
 #include "settings/process_vars.h"
 #include "settings/undoredo.h"
 #include "storage/state_storage.h"
+
+class CHostServices;
+class CTimer;
 
 // Pairs of texts that describe the host values an instance understands.
 using MetadataInfoList = std::vector<std::pair<std::string, std::string>>;
@@ -63,8 +68,9 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
   CCloudProcessing(bool file_mode, const CPluginParameters& parameters);
   CCloudProcessing(const CCloudProcessing&) = delete;
   CCloudProcessing& operator=(const CCloudProcessing&) = delete;
-  // [control-thread] Releases the auxiliary output buffers and the members; does not
-  // detach from the host. A subclass deletes its stage before this runs.
+  // [control-thread] Detaches from the host, then releases the auxiliary output
+  // buffers and the members. A subclass detaches and then deletes its stage before
+  // this runs.
   virtual ~CCloudProcessing();
 
   // The virtual operations, in slot order.
@@ -88,7 +94,20 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
   // [control-thread] Installs the storage provider of the state file (replacing the
   // previous one) and hands the stage its own reference.
   virtual void SetStorageProvider(const std::shared_ptr<CPreset_Provider>& provider);
-  // Host attachment joins here with the host services.
+  // [control-thread] Connects the object to the host's services (the host started
+  // the update phase): a periodic timer started with 10 carries out restart requests
+  // on the host's timer thread; outside file mode, a recursive watch on the storage
+  // provider's base directory (when it has one) passes changes to OnStorageFileEvent;
+  // a manual event, registered with the host-value store, passes host-value changes to
+  // the stage, and is set at once when values not yet read exist; OnFileChanged_Async
+  // makes its events through the services. An attached object is detached first.
+  // Returns true. An exception from the services leaves the steps done so far in place.
+  virtual bool AttachHost(const std::shared_ptr<CHostServices>& services);
+  // [control-thread] Undoes AttachHost: the listener leaves the host-value store, then
+  // the event, the timer, the watch and last the services are released. Deleting an
+  // adapter deletes its host object, after which the host calls it no more. Does
+  // nothing when not attached. Destruction detaches before the stage goes.
+  virtual void DetachHost();
   // [file-event thread] One event of the state directory's watch: `kind` is the host's
   // change kind (3 and 4: the file is gone), `path` relative to the watched directory.
   // A change of the state file by someone else is taken over and applied.
@@ -249,10 +268,9 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
   }
 
  private:
-  // The members in the order of their construction. The deferred-start timer, the
-  // host services, the metadata event, the state storage and the state-file watch
-  // join with their own parts of the system. The undo object only keeps the address
-  // of its store, which is constructed after it and destroyed before it.
+  // The members in the order of their construction. The state storage joins with its
+  // own part of the system. The undo object only keeps the address of its store, which
+  // is constructed after it and destroyed before it.
   std::int32_t frames_ = 0;
   std::string instance_name_;
   std::mutex settings_mutex_;
@@ -261,6 +279,10 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
   std::atomic<bool> restart_request_{false};
   std::atomic<CProcessStage*> stage_{nullptr};
   const CPluginParameters parameters_;
+  // Declared before the adapters it makes, so that it is destroyed after them.
+  std::shared_ptr<CHostServices> host_services_;
+  std::shared_ptr<CTimer> deferred_start_timer_;
+  std::shared_ptr<CManualEvent> metadata_event_;
   CAuxOutputs aux_outputs_;
   const bool file_mode_;
   Undoredo undo_;
@@ -271,4 +293,5 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
   CMetadataStore metadata_;
   std::mutex event_factory_mutex_;
   ManualEventFactory manual_event_factory_;
+  std::unique_ptr<CFileNotifier> state_file_watch_;
 };

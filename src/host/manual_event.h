@@ -20,8 +20,9 @@ class CManualEvent {
   // Must not block on anything the callable takes: callers may hold their own locks.
   virtual void Set() = 0;
 
-  // [any-thread] Asks the host about the event's state; true when it answers nonzero.
-  virtual bool Query() = 0;
+  // [any-thread] Asks the host about the event (`what` and `data` are the host's); true
+  // when it answers nonzero.
+  virtual bool Query(int what, void* data) = 0;
 
   // [any-thread] (the host's event thread) Runs the callable when one is set, else does nothing.
   virtual void Fire();

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.h"
+
 // [any-thread] Whether `name` is a plain file name: not empty, not "." or "..", and
 // free of "/", "\", ":" and control characters (below U+0020, and U+007F).
 bool IsPlainFileName(const std::filesystem::path& name);

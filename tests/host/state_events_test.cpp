@@ -28,7 +28,7 @@ class ThreadManualEvent : public CManualEvent {
   void Set() override {
     if (fires_) thread_ = std::thread([this] { Fire(); });
   }
-  bool Query() override { return false; }
+  bool Query(int, void*) override { return false; }
 
  private:
   bool fires_;

@@ -11,7 +11,7 @@ class CountingEvent : public CManualEvent {
  public:
   explicit CountingEvent(std::function<void()> callable = {}) : CManualEvent(std::move(callable)) {}
   void Set() override { ++sets; }
-  bool Query() override { return sets.load() != 0; }
+  bool Query(int, void*) override { return sets.load() != 0; }
 
   std::atomic<int> sets{0};
 };

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "encoder_standin/standin_test_api.h"
+#include "host/cloud_processing.h"
+#include "host/host_services.h"
+#include "log/thread_log_context.h"
+#include "processing_fixture.h"
+#include "state_fixture.h"
+#include "storage/preset_provider_directory.h"
+#include "support/fake_host_services.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// A real instance attached to a fake host. The deferred-start timer is object #1 and
+// the host-value event #2 of the first attach.
+class AttachTest : public ProcessingTest {
+ protected:
+  // The host outlives its instances.
+  ~AttachTest() override { processing.reset(); }
+
+  void Attach() { ASSERT_TRUE(processing->AttachHost(services)); }
+
+  // How many journal lines begin with `prefix`.
+  static std::size_t Journaled(const std::string& prefix) {
+    const std::vector<std::string> lines = StandinJournal();
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind(prefix, 0) == 0;
+    }));
+  }
+
+  FakeHostServices host;
+  std::shared_ptr<CHostServices> services =
+      std::make_shared<CHostServices>(host.Table(), host.Handle(), "inst");
+};
+
+TEST_F(AttachTest, AttachStartsTheTimerAndListensDetachUndoesIt) {
+  Attach();
+  EXPECT_EQ(host.Calls(), (Calls{"+0x48 1 -> #1", "+0x58 #1 10", "+0x70 -> #2"}));
+  host.ClearCalls();
+  processing->DetachHost();
+  EXPECT_EQ(host.Calls(), (Calls{"+0x78 #2", "+0x50 #1"}));
+  // Only the test's reference to the factory is left.
+  EXPECT_EQ(services.use_count(), 1);
+  host.ClearCalls();
+  processing->DetachHost();
+  EXPECT_TRUE(host.Calls().empty());
+}
+
+TEST_F(AttachTest, EncoderIsCreatedOnTheTimerThreadNotTheAudioThread) {
+  Attach();
+  unsigned audio_tag = 0;
+  std::thread audio([&] {
+    audio_tag = qrnlTestThreadTag();
+    Chunk();
+  });
+  audio.join();
+  unsigned timer_tag = 0;
+  host.RunOnThreadOf(1, [&] { timer_tag = qrnlTestThreadTag(); });
+  qrnlTestClearJournal();
+  ASSERT_TRUE(host.Tick(1));
+  const std::vector<std::string> lines = StandinJournal();
+  const auto create = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("CreateInstance", 0) == 0;
+  });
+  ASSERT_NE(create, lines.end());
+  const unsigned create_tag = qrnlTestJournalThread(static_cast<int>(create - lines.begin()));
+  EXPECT_EQ(create_tag, timer_tag);
+  EXPECT_NE(create_tag, audio_tag);
+  EXPECT_TRUE(processing->GetOperatingState());
+}
+
+TEST_F(AttachTest, RequestsBeforeATickMergeIntoOneStart) {
+  Attach();
+  Chunk();
+  processing->RaiseRestartRequest();
+  qrnlTestClearJournal();
+  ASSERT_TRUE(host.Tick(1));
+  const std::size_t configured = StandinJournal().size();
+  EXPECT_EQ(Journaled("CreateInstance"), 1u);
+  ASSERT_TRUE(host.Tick(1));  // nothing pending: nothing done
+  EXPECT_EQ(StandinJournal().size(), configured);
+}
+
+TEST_F(AttachTest, RequestRaisedBeforeTheAttachRunsAtTheFirstTick) {
+  Chunk();
+  ASSERT_FALSE(processing->GetOperatingState());
+  Attach();
+  EXPECT_FALSE(processing->GetOperatingState());
+  ASSERT_TRUE(host.Tick(1));
+  EXPECT_TRUE(processing->GetOperatingState());
+  EXPECT_EQ(Journaled("CreateInstance"), 1u);
+}
+
+TEST_F(AttachTest, UnreadHostValueAtAttachSetsTheEventOnce) {
+  processing->SetMetadataValue("enc.level", "3");
+  Attach();
+  host.WaitEvents();
+  EXPECT_EQ(host.Count("+0x80"), 1u);
+  EXPECT_EQ(host.EventFires(2), 1);
+}
+
+TEST_F(AttachTest, ReadHostValuesAtAttachSetNothingLaterChangesDo) {
+  processing->SetMetadataValue("enc.level", "3");
+  ASSERT_TRUE(processing->GetMetadataValue("level"));
+  Attach();
+  EXPECT_EQ(host.Count("+0x80"), 0u);
+  processing->SetMetadataValue("enc.level", "4");
+  host.WaitEvents();
+  EXPECT_EQ(host.Count("+0x80"), 1u);
+  EXPECT_EQ(host.EventFires(2), 1);
+}
+
+// A second attach without a detach would leave the first listener registered, and a
+// later detach would remove only one of them.
+TEST_F(AttachTest, AttachingTwiceKeepsOneListenerAndOneTimer) {
+  Attach();
+  Attach();
+  EXPECT_EQ(host.Live(0x48), (std::vector<int>{3}));
+  EXPECT_EQ(host.Live(0x70), (std::vector<int>{4}));
+  host.ClearCalls();
+  processing->SetMetadataValue("enc.level", "3");
+  EXPECT_EQ(host.Calls(), (Calls{"+0x80 #4"}));
+  processing->DetachHost();
+  host.ClearCalls();
+  processing->SetMetadataValue("enc.level", "4");
+  EXPECT_TRUE(host.Calls().empty());
+  EXPECT_EQ(processing->GetMetadataValue("level"), "4");
+  EXPECT_TRUE(host.Live(0x48).empty());
+  EXPECT_TRUE(host.Live(0x70).empty());
+}
+
+TEST_F(AttachTest, DestroyingAnAttachedInstanceDeletesTheHostObjects) {
+  Attach();
+  host.ClearCalls();
+  processing.reset();
+  EXPECT_EQ(host.Calls(), (Calls{"+0x78 #2", "+0x50 #1"}));
+  EXPECT_EQ(services.use_count(), 1);
+}
+
+// The adapter exists without a host timer and passes the null object on, as the
+// host's own entries expect to be called with what their create entry gave.
+TEST_F(AttachTest, HostWithoutATimerStillListens) {
+  host.FailCreate(0x48);
+  Attach();
+  EXPECT_EQ(host.Calls(), (Calls{"+0x48 1 -> null", "+0x58 null 10", "+0x70 -> #1"}));
+  host.ClearCalls();
+  processing->DetachHost();
+  EXPECT_EQ(host.Calls(), (Calls{"+0x78 #1"}));
+}
+
+// The state-file watch over the storage provider of a real instance.
+class StateWatchTest : public StateTest {
+ protected:
+  ~StateWatchTest() override { processing.reset(); }  // the host outlives its instances
+
+  std::shared_ptr<CPreset_Provider_Directory> Directory() {
+    auto provider = std::make_shared<CPreset_Provider_Directory>();
+    EXPECT_TRUE(OpenStateDirectory(*provider, dir.path()));
+    return provider;
+  }
+  void Put(const std::string& text) {
+    std::ofstream(dir.path() / "state.json", std::ios::binary) << text;
+  }
+
+  TempDir dir;
+  FakeHostServices host;
+  std::shared_ptr<CHostServices> services =
+      std::make_shared<CHostServices>(host.Table(), host.Handle(), "inst");
+};
+
+TEST_F(StateWatchTest, DirectoryIsWatchedAndAChangeOnDiskReachesTheSettings) {
+  std::shared_ptr<CPreset_Provider_Directory> provider = Directory();
+  Create(provider);
+  Put(StateTextWithRtp(false));
+  ASSERT_TRUE(processing->RestoreState());
+  ASSERT_FALSE(Rtp());
+  ASSERT_TRUE(processing->AttachHost(services));
+  const std::u8string base = provider->BasePath().u8string();
+  EXPECT_EQ(host.Count("+0xc0 \"" + std::string(base.begin(), base.end()) + "\" 1 -> #2"), 1u);
+
+  Put(StateTextWithRtp(true));
+  const PluginWChar name[] = {u's', u't', u'a', u't', u'e', u'.', u'j', u's', u'o', u'n', 0};
+  EXPECT_EQ(host.Notify(2, name), 1);
+  EXPECT_TRUE(Rtp());
+
+  host.ClearCalls();
+  processing->DetachHost();
+  EXPECT_EQ(host.Calls(), (Calls{"+0x78 #3", "+0x50 #1", "+0xb8 #2"}));
+}
+
+TEST_F(StateWatchTest, NoWatchOverMemoryNorInFileMode) {
+  Create();  // the memory provider
+  ASSERT_TRUE(processing->AttachHost(services));
+  processing = std::make_unique<CMpxProcessing>(true, parameters, 256);
+  processing->SetStorageProvider(Directory());
+  ASSERT_TRUE(processing->AttachHost(services));
+  EXPECT_EQ(host.Count("+0xc0"), 0u);
+  EXPECT_EQ(host.Count("+0xb0"), 0u);
+}
+
+TEST_F(StateWatchTest, HostWithoutNotifierAttachesAllTheSame) {
+  host.Remove(0xc0);
+  host.Remove(0xb0);
+  Create(Directory());
+  EXPECT_TRUE(processing->AttachHost(services));
+  EXPECT_EQ(host.Calls(), (Calls{"+0x48 1 -> #1", "+0x58 #1 10", "+0x70 -> #2"}));
+}
+
+// While attached, a change handed over to a host event thread runs on one of the
+// host's manual events; detached, it runs on the calling thread.
+TEST_F(StateWatchTest, HandOverUsesTheHostsEventsWhileAttached) {
+  std::shared_ptr<CPreset_Provider_Directory> provider = Directory();
+  Create(provider);
+  Put(StateTextWithRtp(false));
+  ASSERT_TRUE(processing->RestoreState());
+  ASSERT_TRUE(processing->AttachHost(services));
+  host.ClearCalls();
+  Put(StateTextWithRtp(true));
+  processing->OnFileChanged_Async(2, "state.json");
+  EXPECT_TRUE(Rtp());
+  EXPECT_EQ(host.Count("+0x70"), 1u);
+  EXPECT_EQ(host.Count("+0x78"), 1u);
+  processing->DetachHost();
+  host.ClearCalls();
+  Put(StateTextWithRtp(false));
+  processing->OnFileChanged_Async(2, "state.json");
+  EXPECT_FALSE(Rtp());
+  EXPECT_TRUE(host.Calls().empty());
+}
+
+// Instances are detached, re-attached and destroyed while their timers fire, host
+// values arrive and events fire on the host's threads. Every tick has a restart request
+// to carry out, so the deferred start runs into the detach and the destruction: the
+// sanitizer builds watch for a stage used after it was freed and for races.
+class AttachConcurrent : public AttachTest {};
+
+TEST_F(AttachConcurrent, DetachAndDestroyWhileTimersAndEventsFire) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  host.FreeRun(true);
+  for (int round = 0; round < 30 && std::chrono::steady_clock::now() < give_up; ++round) {
+    if (!processing) processing = std::make_unique<CMpxProcessing>(false, parameters, kFrames);
+    Attach();
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+      while (!stop.load()) {
+        Chunk();
+        processing->RaiseRestartRequest();
+      }
+    });
+    std::thread values([&] {
+      for (int i = 0; !stop.load(); ++i) processing->SetMetadataValue("enc.level", std::to_string(i));
+    });
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      std::this_thread::yield();
+      processing->DetachHost();
+      Attach();
+    }
+    stop.store(true);
+    audio.join();
+    values.join();
+    // The host stopped feeding audio; a last request and value are still in flight.
+    processing->RaiseRestartRequest();
+    processing->SetMetadataValue("enc.level", "last");
+    if (round % 2 == 0) processing->DetachHost();
+    processing.reset();
+    EXPECT_TRUE(host.Live(0x48).empty());
+    EXPECT_TRUE(host.Live(0x70).empty());
+  }
+  EXPECT_EQ(qrnlTestLiveInstances(), 0);
+}
+
+}  // namespace
