@@ -7,6 +7,7 @@
 #include "encoder/encoder_library.h"
 #include "log/log_setup.h"
 #include "plugin/callback_frame.h"
+#include "plugin/library_globals.h"
 #include "plugin/plugin_callbacks.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct LibraryGlobals {
   std::int32_t static_init_count = 0;
   bool cached_result = false;        // result of the last library-wide initialisation
   bool cleanup_done = false;
+  LibraryInitialisation initialisation = [] { return LoadEncoderLibrary(); };
 
   ~LibraryGlobals() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -37,6 +39,13 @@ constexpr std::size_t kVarsLevelOffset = 0x158;
 
 }  // namespace
 
+LibraryInitialisation SetLibraryInitialisationForTesting(LibraryInitialisation initialisation) {
+  std::lock_guard<std::mutex> lock(g_library.mutex);
+  LibraryInitialisation before = g_library.initialisation;
+  g_library.initialisation = initialisation;
+  return before;
+}
+
 extern "C" {
 
 int plugqrnl_StaticInit(void) {
@@ -46,7 +55,7 @@ int plugqrnl_StaticInit(void) {
       // A failed or interrupted initialisation must not leave an older success behind
       // for later calls to report.
       g_library.cached_result = false;
-      g_library.cached_result = LoadEncoderLibrary();
+      g_library.cached_result = g_library.initialisation();
       if (!g_library.cached_result) LOGM(LL_FATAL, "Error creating the process instance, aborting");
     }
     return g_library.cached_result ? 1 : 0;
