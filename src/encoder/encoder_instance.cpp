@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "log/callback_failure.h"
 #include "log/log.h"
 #include "log/thread_log_context.h"
 
@@ -114,32 +115,13 @@ void CEncoderInstance::OnLibraryLog(int type, const char* text) {
   }
 }
 
-namespace {
-
-// Called from inside a callback's handler: logs what was caught. Logging can fail too
-// (memory, a sink that throws), and the library cannot take that back either, so a
-// failure here is dropped.
-void LogCallbackFailure(const char* callback) noexcept {
-  try {
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      LOGA(LL_ERROR, callback, ": unexpected exception: ", e.what());
-    } catch (...) {
-      LOGA(LL_ERROR, callback, ": unexpected unknown exception");
-    }
-  } catch (...) {
-  }
-}
-
-}  // namespace
 
 // The library cannot take an exception back: everything stops here.
 extern "C" void encoderlog_cb(int type, const char* text, void* user) {
   try {
     if (auto* instance = static_cast<CEncoderInstance*>(user)) instance->OnLibraryLog(type, text);
   } catch (...) {
-    LogCallbackFailure("encoderlog_cb");
+    LogCallbackFailure("encoderlog_cb", CallbackLog::kAsync);
   }
 }
 
@@ -148,6 +130,6 @@ extern "C" void encoderrds_cb(std::uint8_t value, void* user, void* a, void* b) 
     auto* instance = static_cast<CEncoderInstance*>(user);
     if (instance && instance->rds_handler_) instance->rds_handler_(value, a, b);
   } catch (...) {
-    LogCallbackFailure("encoderrds_cb");
+    LogCallbackFailure("encoderrds_cb", CallbackLog::kAsync);
   }
 }

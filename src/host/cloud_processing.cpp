@@ -24,7 +24,10 @@ CCloudProcessing::CCloudProcessing(bool file_mode, const CPluginParameters& para
   // read here once it exists.
 }
 
-CCloudProcessing::~CCloudProcessing() = default;
+CCloudProcessing::~CCloudProcessing() {
+  // A subclass has detached already; this covers any other.
+  DetachHost();
+}
 
 bool CCloudProcessing::IsStageReady() { return true; }
 

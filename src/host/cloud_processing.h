@@ -23,6 +23,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,6 +34,8 @@
 
 #include "host/audio_rate_watch.h"
 #include "host/aux_outputs.h"
+#include "host/file_notifier.h"
+#include "host/manual_event.h"
 #include "host/metadata_store.h"
 #include "plugin/plugin_parameters.h"
 #include "processing/process_stage.h"
@@ -40,6 +44,9 @@
 #include "settings/json_types.h"
 #include "settings/process_vars.h"
 #include "settings/undoredo.h"
+
+class CHostServices;
+class CTimer;
 
 // Pairs of texts that describe the host values an instance understands.
 using MetadataInfoList = std::vector<std::pair<std::string, std::string>>;
@@ -57,8 +64,9 @@ class CCloudProcessing : public IUndoredoOwner {
   CCloudProcessing(bool file_mode, const CPluginParameters& parameters);
   CCloudProcessing(const CCloudProcessing&) = delete;
   CCloudProcessing& operator=(const CCloudProcessing&) = delete;
-  // [control-thread] Releases the auxiliary output buffers and the members; does not
-  // detach from the host. A subclass deletes its stage before this runs.
+  // [control-thread] Detaches from the host, then releases the auxiliary output
+  // buffers and the members. A subclass detaches and then deletes its stage before
+  // this runs.
   virtual ~CCloudProcessing();
 
   // The virtual operations, in slot order.
@@ -79,8 +87,26 @@ class CCloudProcessing : public IUndoredoOwner {
   virtual void ProcessAudioChunk(const float* in, float* out);
   // [audio-thread] As ProcessAudioChunk, through the stage's buffered entry.
   virtual void ProcessAudioChunkBuffered(const float*& in, float*& out);
-  // Storage provider, host attachment and state-file events join here with the state
-  // storage and host services.
+  // [control-thread] Connects the object to the host's services (the host started
+  // the update phase): a periodic timer started with 10 carries out restart requests
+  // on the host's timer thread; outside file mode, a recursive watch on the storage's
+  // base directory (when it has one) passes changes to OnStorageFileEvent; a manual
+  // event, registered with the host-value store, passes host-value changes to the
+  // stage, and is set at once when values not yet read exist. An attached object is
+  // detached first. Returns true. An exception from the services leaves the steps done
+  // so far in place.
+  virtual bool AttachHost(const std::shared_ptr<CHostServices>& services);
+  // [control-thread] Undoes AttachHost: the listener leaves the host-value store, then
+  // the event, the timer, the watch and last the services are released. Deleting an
+  // adapter deletes its host object, after which the host calls it no more. Does
+  // nothing when not attached. Destruction detaches before the stage goes.
+  virtual void DetachHost();
+  // [notify-thread] A change of kind `kind` of the file at `path` (relative to the
+  // storage's base directory). The state storage takes it up; base: ignored.
+  virtual void OnStorageFileEvent(int kind, const std::filesystem::path& path);
+  // [control-thread] The directory the state-file watch covers: the storage provider's
+  // base path, empty when there is none to watch. Base: empty.
+  virtual std::filesystem::path StorageBasePath();
   // [control-thread] Creates the stage for `frames` frames per chunk and installs it;
   // returns the stage installed before (owned by the caller), or null.
   virtual CProcessStage* CreateStages(std::int32_t frames) = 0;
@@ -221,10 +247,9 @@ class CCloudProcessing : public IUndoredoOwner {
   }
 
  private:
-  // The members in the order of their construction. The deferred-start timer, the
-  // host services, the metadata event, the state storage and the state-file watch
-  // join with their own parts of the system. The undo object only keeps the address
-  // of its store, which is constructed after it and destroyed before it.
+  // The members in the order of their construction. The state storage joins with its
+  // own part of the system. The undo object only keeps the address of its store, which
+  // is constructed after it and destroyed before it.
   std::int32_t frames_ = 0;
   std::string instance_name_;
   std::mutex settings_mutex_;
@@ -233,6 +258,10 @@ class CCloudProcessing : public IUndoredoOwner {
   std::atomic<bool> restart_request_{false};
   std::atomic<CProcessStage*> stage_{nullptr};
   const CPluginParameters parameters_;
+  // Declared before the adapters it makes, so that it is destroyed after them.
+  std::shared_ptr<CHostServices> host_services_;
+  std::shared_ptr<CTimer> deferred_start_timer_;
+  std::shared_ptr<CManualEvent> metadata_event_;
   CAuxOutputs aux_outputs_;
   const bool file_mode_;
   Undoredo undo_;
@@ -240,4 +269,5 @@ class CCloudProcessing : public IUndoredoOwner {
   std::atomic<std::int64_t> last_status_refresh_{0};
   CUndoredoStore undo_store_;
   CMetadataStore metadata_;
+  std::unique_ptr<CFileNotifier> state_file_watch_;
 };

@@ -15,7 +15,12 @@ CMpxProcessing::CMpxProcessing(bool file_mode, const CPluginParameters& paramete
   CreateStages(frames);
 }
 
-CMpxProcessing::~CMpxProcessing() { delete ExchangeStage(nullptr); }
+CMpxProcessing::~CMpxProcessing() {
+  // A timer tick, host-value event or file event still in flight would reach a freed
+  // stage: detaching deletes the host's objects, after which none of them calls back.
+  DetachHost();
+  delete ExchangeStage(nullptr);
+}
 
 bool CMpxProcessing::IsStageReady() { return GetStage()->IsStageReady(); }
 

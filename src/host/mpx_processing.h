@@ -18,7 +18,8 @@ class CMpxProcessing final : public CCloudProcessing {
   // for `frames` frames per chunk. Throws std::runtime_error for a frame count without
   // a stage class.
   CMpxProcessing(bool file_mode, const CPluginParameters& parameters, std::int32_t frames);
-  // [control-thread] Deletes the stage; no audio or control call may still run.
+  // [control-thread] Detaches from the host, then deletes the stage; no audio or
+  // control call may still run.
   ~CMpxProcessing() override;
 
   // [audio-thread] The stage's IsStageReady.

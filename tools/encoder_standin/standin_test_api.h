@@ -34,6 +34,11 @@ enum : unsigned {
 // size - 1 bytes and a NUL); returns the full text's length.
 QRNL_STANDIN_API int qrnlTestGetJournal(char* buffer, int size);
 QRNL_STANDIN_API void qrnlTestClearJournal();
+// The stand-in's tag of the calling thread: a number from 1 up, fixed for the thread's
+// life and never given to another thread.
+QRNL_STANDIN_API unsigned qrnlTestThreadTag();
+// The tag of the thread that made journal line `index` (from 0); 0 when there is none.
+QRNL_STANDIN_API unsigned qrnlTestJournalThread(int index);
 // Clears the journal and the switches, restores the default interface list, and
 // numbers the next instance #1 again (instances still alive keep their numbers).
 QRNL_STANDIN_API void qrnlTestReset();

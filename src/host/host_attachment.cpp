@@ -1,0 +1,59 @@
+// The processing host object's attachment to the host's services: the deferred start
+// on a host timer, the state-file watch and the host-value listener.
+#include <utility>
+
+#include "host/cloud_processing.h"
+#include "host/host_services.h"
+#include "log/thread_log_context.h"
+
+namespace {
+
+// The unit is the host's; the plug-in's timers all use this period.
+constexpr int kTimerPeriod = 10;
+
+}  // namespace
+
+bool CCloudProcessing::AttachHost(const std::shared_ptr<CHostServices>& services) {
+  // A second attach would leave the first listener registered with the store.
+  DetachHost();
+  host_services_ = services;
+
+  deferred_start_timer_ = services->CreateTimer(
+      [this] {
+        if (TakeRestartRequest()) StartStage();
+      },
+      true);
+  if (deferred_start_timer_) deferred_start_timer_->Start(kTimerPeriod);
+
+  if (!file_mode_) {
+    const std::filesystem::path base = StorageBasePath();
+    if (!base.empty()) {
+      state_file_watch_ = services->CreateFileNotifier(
+          base, true,
+          [this](int kind, const std::filesystem::path& path) { OnStorageFileEvent(kind, path); });
+    }
+  }
+
+  metadata_event_ = services->CreateManualEvent([this] {
+    ThreadLogContextScope context(instance_name_.c_str());
+    if (CProcessStage* stage = GetStage()) stage->OnMetadataChanged(metadata_);
+  });
+  metadata_.AddListener(metadata_event_);
+  // Values the host set before the attach reach the stage too.
+  if (!metadata_.UnreadNames().empty()) metadata_event_->Set();
+  return true;
+}
+
+void CCloudProcessing::DetachHost() {
+  if (metadata_event_) metadata_.RemoveListener(metadata_event_);
+  // Each adapter deletes its host object as it goes; the host calls it no more after
+  // that. The services go last: the adapters were made from them.
+  metadata_event_.reset();
+  deferred_start_timer_.reset();
+  state_file_watch_.reset();
+  host_services_.reset();
+}
+
+void CCloudProcessing::OnStorageFileEvent(int, const std::filesystem::path&) {}
+
+std::filesystem::path CCloudProcessing::StorageBasePath() { return {}; }

@@ -1,0 +1,33 @@
+#include "host/host_file_notifier.h"
+
+#include <string>
+#include <utility>
+
+#include "host/boundary_text.h"
+#include "log/callback_failure.h"
+#include "log/log.h"
+
+CHostFileNotifier::CHostFileNotifier(const HostServicesTable* table, void* handle,
+                                     std::filesystem::path directory, bool recursive,
+                                     FileChangeCallback callback)
+    : CFileNotifier(std::move(directory), recursive, std::move(callback)),
+      table_(table),
+      wide_directory_(PathToBoundaryText(directory_)) {
+  if (table_->notify_create) {
+    notifier_ = table_->notify_create(handle, wide_directory_.c_str(), recursive_ ? 1 : 0, fs_cb,
+                                      this);
+  } else if (table_->notify_create_recursive) {
+    if (!recursive_) LOGM(LL_ERROR, "Internal error, notify !recurse not supported with this host");
+    notifier_ = table_->notify_create_recursive(handle, wide_directory_.c_str(), fs_cb, this);
+  }
+}
+
+CHostFileNotifier::~CHostFileNotifier() {
+  if (notifier_) table_->notify_delete(notifier_);
+}
+
+extern "C" void fs_cb(void* context, int kind, const plugqrnl_wchar* path) {
+  GuardCallback("fs_cb", CallbackLog::kMain, [&] {
+    static_cast<CFileNotifier*>(context)->Notify(kind, BoundaryTextToPath(path));
+  });
+}
