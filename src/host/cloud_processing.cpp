@@ -17,11 +17,17 @@ CCloudProcessing::CCloudProcessing(bool file_mode, const CPluginParameters& para
     : instance_name_(InstanceName(parameters)),
       parameters_(parameters),
       file_mode_(file_mode),
-      undo_(this, "dummy", &undo_store_) {
+      undo_(this, "dummy", &undo_store_),
+      state_storage_(this, parameters) {
   // Denormal arithmetic is slow, and nothing here needs numbers that small.
   EnableFlushDenormalsToZero();
-  // "STATE_FILENAME", "STATE_ONAIR" and "STATE_RO" configure the state storage and are
-  // read here once it exists.
+  if (std::optional<std::string> name = parameters_.GetParamOptional("STATE_FILENAME");
+      name && !name->empty())
+    state_storage_.SetStateFileName(*name);
+  if (std::optional<std::string> name = parameters_.GetParamOptional("STATE_ONAIR");
+      name && !name->empty())
+    state_storage_.SetOnairFileName(*name);
+  if (parameters_.GetParamBool("STATE_RO").value_or(false)) state_storage_.SetReadOnly(true);
 }
 
 CCloudProcessing::~CCloudProcessing() {
@@ -38,6 +44,43 @@ bool CCloudProcessing::GetOperatingState() { return CCloudProcessing::IsStageRea
 void CCloudProcessing::SetProcessChunkFrames(std::int32_t frames) { frames_ = frames; }
 
 bool CCloudProcessing::HasStage() { return GetStage() != nullptr; }
+
+void CCloudProcessing::SetStorageProvider(const std::shared_ptr<CPreset_Provider>& provider) {
+  state_storage_.SetProvider(provider);
+  if (CProcessStage* stage = GetStage()) stage->SetStorageProvider(provider);
+}
+
+void CCloudProcessing::OnStorageFileEvent(int kind, const std::filesystem::path& path) {
+  state_storage_.OnStorageFileEvent(kind, path);
+}
+
+bool CCloudProcessing::RestoreState() { return state_storage_.LoadState(); }
+
+bool CCloudProcessing::StoreState() { return state_storage_.SaveSettingsState(); }
+
+void CCloudProcessing::SetManualEventFactory(ManualEventFactory factory) {
+  std::lock_guard<std::mutex> lock(event_factory_mutex_);
+  manual_event_factory_ = std::move(factory);
+}
+
+void CCloudProcessing::OnFileChanged_Async(int kind, const std::filesystem::path& path) {
+  static constexpr std::chrono::seconds kWait{5};
+  ManualEventFactory factory;
+  {
+    std::lock_guard<std::mutex> lock(event_factory_mutex_);
+    factory = manual_event_factory_;
+  }
+  auto handle = [this, kind, path]() {
+    ThreadLogContextScope context(instance_name_.c_str());
+    OnStorageFileEvent(kind, path);
+  };
+  // Without the host's events the handling runs on the calling thread.
+  if (!factory) {
+    handle();
+    return;
+  }
+  if (!RunOnManualEventThread(factory, handle, kWait)) LOGM(LL_ERROR, "OnFileChanged_Async timeout");
+}
 
 MetadataInfoList CCloudProcessing::GetMetadataInfoList() { return {}; }
 

@@ -19,6 +19,7 @@
 // - The operating flag, the restart request and the last status refresh time are
 //   atomic; the audio-watch fields are written by the audio thread only.
 // - The host-value store has a mutex of its own and never takes the settings mutex.
+// - The state storage's mutex is taken before the settings mutex, never after it.
 #pragma once
 
 #include <atomic>
@@ -34,6 +35,7 @@
 
 #include "host/audio_rate_watch.h"
 #include "host/aux_outputs.h"
+#include "host/file_event_relay.h"
 #include "host/file_notifier.h"
 #include "host/manual_event.h"
 #include "host/metadata_store.h"
@@ -44,6 +46,7 @@
 #include "settings/json_types.h"
 #include "settings/process_vars.h"
 #include "settings/undoredo.h"
+#include "storage/state_storage.h"
 
 class CHostServices;
 class CTimer;
@@ -87,6 +90,9 @@ class CCloudProcessing : public IUndoredoOwner {
   virtual void ProcessAudioChunk(const float* in, float* out);
   // [audio-thread] As ProcessAudioChunk, through the stage's buffered entry.
   virtual void ProcessAudioChunkBuffered(const float*& in, float*& out);
+  // [control-thread] Installs the storage provider of the state file (replacing the
+  // previous one) and hands the stage its own reference.
+  virtual void SetStorageProvider(const std::shared_ptr<CPreset_Provider>& provider);
   // [control-thread] Connects the object to the host's services (the host started
   // the update phase): a periodic timer started with 10 carries out restart requests
   // on the host's timer thread; outside file mode, a recursive watch on the storage's
@@ -102,10 +108,11 @@ class CCloudProcessing : public IUndoredoOwner {
   // nothing when not attached. Destruction detaches before the stage goes.
   virtual void DetachHost();
   // [notify-thread] A change of kind `kind` of the file at `path` (relative to the
-  // storage's base directory). The state storage takes it up; base: ignored.
+  // storage's base directory): `kind` is the host's change kind (3 and 4: the file is
+  // gone). A change of the state file by someone else is taken over and applied.
   virtual void OnStorageFileEvent(int kind, const std::filesystem::path& path);
   // [control-thread] The directory the state-file watch covers: the storage provider's
-  // base path, empty when there is none to watch. Base: empty.
+  // base path, empty when there is none to watch.
   virtual std::filesystem::path StorageBasePath();
   // [control-thread] Creates the stage for `frames` frames per chunk and installs it;
   // returns the stage installed before (owned by the caller), or null.
@@ -131,6 +138,21 @@ class CCloudProcessing : public IUndoredoOwner {
   // [control-thread] In file mode, logs INFO " Processing speed was <x> x realtime"
   // over the whole run. Call after the host stopped feeding audio.
   void ReportProcessingSpeed();
+
+  // The state file.
+
+  // [control-thread] Loads the state file and applies its settings (CStateStorage::LoadState).
+  bool RestoreState();
+  // [control-thread] Writes the settings when they changed (CStateStorage::SaveSettingsState).
+  bool StoreState();
+  // [any-thread] OnStorageFileEvent on a host event thread, waited for up to 5 s (ERROR
+  // "OnFileChanged_Async timeout" after that). Without manual events it runs here.
+  void OnFileChanged_Async(int kind, const std::filesystem::path& path);
+  // [control-thread] How OnFileChanged_Async makes its host manual event; the host
+  // attachment installs one over the host services and an empty one on detach.
+  void SetManualEventFactory(ManualEventFactory factory);
+  // [any-thread] The state storage.
+  CStateStorage& StateStorage() { return state_storage_; }
 
   // Audio entry.
 
@@ -265,9 +287,12 @@ class CCloudProcessing : public IUndoredoOwner {
   CAuxOutputs aux_outputs_;
   const bool file_mode_;
   Undoredo undo_;
+  CStateStorage state_storage_;
   CAudioRateWatch audio_watch_;
   std::atomic<std::int64_t> last_status_refresh_{0};
   CUndoredoStore undo_store_;
   CMetadataStore metadata_;
   std::unique_ptr<CFileNotifier> state_file_watch_;
+  std::mutex event_factory_mutex_;
+  ManualEventFactory manual_event_factory_;
 };

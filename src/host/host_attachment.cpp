@@ -54,6 +54,7 @@ void CCloudProcessing::DetachHost() {
   host_services_.reset();
 }
 
-void CCloudProcessing::OnStorageFileEvent(int, const std::filesystem::path&) {}
-
-std::filesystem::path CCloudProcessing::StorageBasePath() { return {}; }
+std::filesystem::path CCloudProcessing::StorageBasePath() {
+  std::shared_ptr<CPreset_Provider> provider = state_storage_.Provider();
+  return provider ? provider->BasePath() : std::filesystem::path();
+}

@@ -13,5 +13,6 @@ void ConnectInstance(PluginInstance& instance, void* host_handle);
 // services object stays with the instance. Does nothing harmful when not connected.
 void DisconnectInstance(PluginInstance& instance);
 
-// [control-thread] DisconnectInstance, then lets go of the services as well.
+// [control-thread] Detaches the processing object and lets go of the log-drain timer
+// and the services. Logs nothing and drains nothing.
 void ReleaseInstanceServices(PluginInstance& instance);

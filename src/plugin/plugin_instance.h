@@ -15,7 +15,7 @@
 
 struct HostServicesTable;
 class CHostServices;
-class CHostTimer;
+class CTimer;
 
 struct PluginInstance {
  public:
@@ -41,7 +41,7 @@ struct PluginInstance {
   // Set while connected to the host's services (StartUpdate). Changed only by the
   // update callbacks, which the host never runs beside other callbacks of the instance.
   std::shared_ptr<CHostServices> services;
-  std::shared_ptr<CHostTimer> log_drain_timer;
+  std::unique_ptr<CTimer> log_drain_timer;
   CMpxProcessing processing;
 };
 

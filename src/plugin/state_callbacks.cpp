@@ -5,6 +5,7 @@
 #include "plugin/plugin_callbacks.h"
 #include "plugin/plugin_parameters.h"
 #include "plugin/plugin_text.h"
+#include "storage/preset_provider_custom.h"
 
 extern "C" {
 
@@ -17,13 +18,17 @@ int plugqrnl_SaveState(PluginInstance* instance) {
 }
 
 void plugqrnl_SetPresetManager(CPluginParameters* parameters, const char* base_directory,
-                               PresetManagerRead, PresetManagerFreeText, PresetManagerWrite,
-                               PresetManagerExists, PresetManagerList, PresetManagerFreeList,
-                               PresetManagerRemove, PresetManagerRename, int, void*) {
+                               PresetManagerRead read, PresetManagerFreeText free_text,
+                               PresetManagerWrite write, PresetManagerExists exists,
+                               PresetManagerList list, PresetManagerFreeList free_list,
+                               PresetManagerRemove remove, PresetManagerRename rename,
+                               int forced_read_only, void* user) {
   CatchFrame("SetPresetManager", NoResult{}, [&] {
-    const std::string base = TextArg(base_directory);
-    // TODO(lead): the custom storage provider over the host's functions joins here.
-    (void)parameters;
+    // Built completely before it replaces the set's provider: a failure keeps the old one.
+    auto provider = std::make_shared<CPreset_Provider_Custom>(
+        TextArg(base_directory).c_str(), read, free_text, write, exists, list, free_list, remove,
+        rename, forced_read_only, user);
+    if (parameters != nullptr) parameters->storage_provider = std::move(provider);
     return NoResult{};
   });
 }

@@ -15,7 +15,7 @@ AbiTest::~AbiTest() {
 }
 
 PluginInstance* AbiTest::Create(std::uint32_t frames, const char* name) {
-  PluginInstance* instance = d.CreateInstance3(&services, "t1", name, "t2", "t3", nullptr, parameters, frames);
+  PluginInstance* instance = d.CreateInstance3(host.Table(), "t1", name, "t2", "t3", nullptr, parameters, frames);
   if (instance != nullptr) instances.push_back(instance);
   return instance;
 }
@@ -34,6 +34,6 @@ std::string AbiTest::Ask(PluginClient* client, const char* request, int* changed
 }
 
 void AbiTest::DrainAsyncLog() {
-  PluginInstance* carrier = d.CreateInstance3(&services, "", "drain", "", "", nullptr, parameters, 256);
+  PluginInstance* carrier = d.CreateInstance3(host.Table(), "", "drain", "", "", nullptr, parameters, 256);
   d.DeleteInstance(carrier);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/abi_host_services.h"
 #include "support/plugin_module.h"
 
 // 64-byte aligned input and output buffers of the largest chunk, silent.
@@ -37,7 +38,7 @@ class AbiTest : public ::testing::Test {
 
   const PluginDescriptor& d;
   PluginHostLog log;
-  HostServicesTable services{};
+  AbiHostServices host;  // deleted after the instances
   CPluginParameters* parameters;
   std::vector<PluginInstance*> instances;
 };

@@ -31,7 +31,7 @@ TEST_F(AbiInstance, OnlyTheSixFrameCountsCreateAnInstance) {
 }
 
 TEST_F(AbiInstance, CreateInstanceMakesChunksOf256) {
-  PluginInstance* instance = d.CreateInstance(&services, "t1", "plain", "t2", "t3", nullptr, parameters);
+  PluginInstance* instance = d.CreateInstance(host.Table(), "t1", "plain", "t2", "t3", nullptr, parameters);
   ASSERT_NE(instance, nullptr);
   instances.push_back(instance);
   EXPECT_EQ(d.GetProcessChunkFrames(instance), 256);
@@ -78,7 +78,7 @@ TEST_F(AbiInstance, LogHeaderParameterNamesTheInstance) {
     log.Clear();
     CPluginParameters* set = d.NewParameters();
     if (c.header) d.SetParameter(set, "LOG_HEADER", c.header);
-    PluginInstance* instance = d.CreateInstance3(&services, "", "abi", "", "", nullptr, set, 256);
+    PluginInstance* instance = d.CreateInstance3(host.Table(), "", "abi", "", "", nullptr, set, 256);
     d.FreeParameters(set);  // the instance keeps its own copy
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(log.Find("VORTAN Quarnel.CX Version").text.rfind(c.prefix, 0), 0u) << c.prefix;
@@ -169,7 +169,8 @@ TEST_F(AbiInstance, AnExceptionLineCarriesTheCallersContext) {
 TEST_F(AbiInstance, LifecycleInTheRightOrder) {
   PluginInstance* instance = Create();
   ASSERT_NE(instance, nullptr);
-  d.StartUpdate(instance, this);
+  d.StartUpdate(instance, host.Handle());
+  EXPECT_EQ(d.LoadState(instance), 0);  // nothing stored yet: the defaults are stored
   EXPECT_EQ(d.LoadState(instance), 1);
   PluginClient* client = d.NewClient(instance);
   Chunk chunk;
@@ -188,11 +189,11 @@ TEST_F(AbiInstance, LifecycleInWrongOrdersStaysSound) {
   PluginInstance* instance = Create();
   d.TerminateUpdate(instance);  // never started
   d.StopUpdate(instance);       // never started
-  d.StartUpdate(instance, this);
-  d.StartUpdate(instance, this);  // again, without a stop
+  d.StartUpdate(instance, host.Handle());
+  d.StartUpdate(instance, host.Handle());  // again, without a stop
   d.TerminateUpdate(instance);
   d.TerminateUpdate(instance);
-  d.StartUpdate(instance, this);
+  d.StartUpdate(instance, host.Handle());
   Delete(instance);  // still connected
   EXPECT_EQ(log.Count("unexpected"), 0u);
 }

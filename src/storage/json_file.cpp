@@ -1,0 +1,184 @@
+#include "storage/json_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/istreamwrapper.h>
+
+#include "host/container_check.h"
+#include "log/log.h"
+#include "platform/storage_file.h"
+#include "settings/json_text.h"
+#include "storage/storage_name.h"
+
+namespace {
+
+void SleepMillis(int millis) { std::this_thread::sleep_for(std::chrono::milliseconds(millis)); }
+
+const JsonLoadEnvironment kRealEnvironment{&RunningInContainer, &SleepMillis};
+std::atomic<const JsonLoadEnvironment*> g_environment{nullptr};
+
+const JsonLoadEnvironment& Environment() {
+  const JsonLoadEnvironment* installed = g_environment.load(std::memory_order_acquire);
+  return installed ? *installed : kRealEnvironment;
+}
+
+int StorageCodeOfParseError(rapidjson::ParseErrorCode code) {
+  switch (code) {
+    case rapidjson::kParseErrorDocumentEmpty:
+      return kStorageEmptyFile;
+    case rapidjson::kParseErrorValueInvalid:
+    case rapidjson::kParseErrorObjectMissName:
+    case rapidjson::kParseErrorObjectMissColon:
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+    case rapidjson::kParseErrorStringEscapeInvalid:
+    case rapidjson::kParseErrorStringMissQuotationMark:
+    case rapidjson::kParseErrorNumberMissFraction:
+    case rapidjson::kParseErrorNumberMissExponent:
+      return kStorageTruncatedJson;
+    case rapidjson::kParseErrorTermination:
+    case rapidjson::kParseErrorUnspecificSyntaxError:
+      return kStorageParseStopped;
+    default:
+      return kStorageJsonError;
+  }
+}
+
+bool RetriesEveryCode(int code) {
+  return code == kStorageTruncatedJson || code == kStorageEmptyFile || code == EINTR ||
+         code == EAGAIN || code == EBUSY || code == EPIPE;
+}
+
+bool IsFinalWithoutFullPlan(int code) { return code == EPERM || code == ENOENT || code == EACCES; }
+
+// A failed save leaves no temporary file behind, and the error code of the failing
+// step survives the clean-up.
+bool FailSave(CPreset_Provider& provider, const std::filesystem::path& temporary, int code) {
+  provider.Remove(temporary);
+  provider.SetErrorCode(code);
+  return false;
+}
+
+}  // namespace
+
+bool ReadJSONDocument(CPreset_Provider& provider, JsonDocument& document,
+                      const std::filesystem::path& path) {
+  provider.SetErrorCode(0);
+  provider.SetDetailText({});
+  std::unique_ptr<std::istream> stream = provider.OpenRead(path);
+  if (!stream) {
+    if (provider.LastErrorCode() == 0) provider.SetErrorCode(ENOENT);
+    return false;
+  }
+  if (stream->peek() == std::char_traits<char>::eof()) {
+    provider.SetErrorCode(stream->bad() ? (errno != 0 ? errno : EIO) : kStorageEmptyFile);
+    return false;
+  }
+  errno = 0;
+  rapidjson::IStreamWrapper wrapper(*stream);
+  // The encoded stream skips a leading byte-order mark; the parser refuses invalid
+  // UTF-8, so a damaged file counts as unreadable instead of being half taken over.
+  rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::IStreamWrapper> input(wrapper);
+  JsonDocument parsed;
+  parsed.ParseStream<rapidjson::kParseValidateEncodingFlag, rapidjson::UTF8<>>(input);
+  if (!parsed.HasParseError()) {
+    document.Swap(parsed);
+    return true;
+  }
+  if (stream->bad()) {
+    provider.SetErrorCode(errno != 0 ? errno : EIO);
+    return false;
+  }
+  const rapidjson::ParseErrorCode error = parsed.GetParseError();
+  const int code = StorageCodeOfParseError(error);
+  provider.SetErrorCode(code);
+  if (code != kStorageEmptyFile) {
+    std::string detail = "JSON Parsing error " + std::to_string(static_cast<int>(error)) + ":" +
+                         rapidjson::GetParseError_En(error) +
+                         " @offset=" + std::to_string(parsed.GetErrorOffset());
+    if (code == kStorageTruncatedJson) detail += " [truncated?]";
+    provider.SetDetailText(std::move(detail));
+  }
+  return false;
+}
+
+bool LoadJSONFile(CPreset_Provider& provider, JsonDocument& document,
+                  const std::filesystem::path& path) {
+  if (ReadJSONDocument(provider, document, path)) return true;
+  const JsonLoadEnvironment& environment = Environment();
+  const bool every_code = environment.in_container() || RetriesEveryCode(provider.LastErrorCode());
+  const int retries = every_code ? 4 : 1;
+  int delay = 5;
+  for (int retry = 0; retry < retries; ++retry) {
+    const int code = provider.LastErrorCode();
+    if (code == kStorageJsonError) return false;
+    if (!every_code && IsFinalWithoutFullPlan(code)) return false;
+    LOGM(LL_WARN, "Loading ", PathToUtf8(path), ": failed to read file (", provider.ErrorText(),
+         "), retrying in ", delay, " ms");
+    environment.sleep_ms(delay);
+    if (ReadJSONDocument(provider, document, path)) return true;
+    delay *= 2;
+  }
+  return false;
+}
+
+bool SaveJSONFile(CPreset_Provider& provider, const JsonDocument& document,
+                  const std::filesystem::path& path, const std::function<int()>& before_replace) {
+  provider.SetErrorCode(0);
+  provider.SetDetailText({});
+  if (provider.IsReadOnly()) {
+    provider.SetErrorCode(EROFS);
+    return false;
+  }
+  if (path.empty()) {
+    provider.SetErrorCode(EINVAL);
+    return false;
+  }
+  const std::filesystem::path temporary = WithSuffix(path, ".tmp");
+  // A temporary file left by an earlier failure must not pass for this write's result.
+  if (provider.Exists(temporary) && (!provider.Remove(temporary) || provider.Exists(temporary)))
+    return FailSave(provider, temporary, provider.LastErrorCode() != 0 ? provider.LastErrorCode() : EIO);
+  std::unique_ptr<CPreset_OutputStream> stream = provider.OpenWrite(temporary);
+  if (!stream) {
+    if (provider.LastErrorCode() == 0) provider.SetErrorCode(ENOENT);
+    LOGM(LL_ERROR, "Failed to save  ", PathToUtf8(temporary), ":",
+         platform::ErrorCodeText(provider.LastErrorCode()));
+    return false;
+  }
+  std::string text;
+  const bool written = WriteJsonText(document, text, JsonTextStyle::Pretty);
+  stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!written) {
+    LOGM(LL_ERROR, "Failed to save  ", PathToUtf8(temporary));
+    stream.reset();
+    return FailSave(provider, temporary, EIO);
+  }
+  const bool stream_failed = stream->fail();
+  int code = stream->Finish();
+  stream.reset();
+  if (code == 0 && stream_failed) code = EIO;
+  if (code != 0) return FailSave(provider, temporary, code);
+  // The host's write function has no result: only the file's presence tells that the
+  // text arrived.
+  if (!provider.Exists(temporary)) return FailSave(provider, temporary, EIO);
+  if (before_replace) {
+    if (const int hook = before_replace(); hook != 0) return FailSave(provider, temporary, hook);
+  }
+  if (!provider.Rename(temporary, path)) {
+    const int rename_code = provider.LastErrorCode();
+    return FailSave(provider, temporary, rename_code != 0 ? rename_code : EIO);
+  }
+  return true;
+}
+
+const JsonLoadEnvironment* SetJsonLoadEnvironment(const JsonLoadEnvironment* environment) {
+  return g_environment.exchange(environment, std::memory_order_acq_rel);
+}

@@ -1,0 +1,184 @@
+#include "storage/preset_provider_directory.h"
+
+#include <cerrno>
+#include <streambuf>
+#include <system_error>
+
+#include "log/log.h"
+#include "storage/storage_name.h"
+
+namespace {
+
+// Buffers what is written and hands it to the file in pieces of the buffer's size.
+class CFileWriteBuffer : public std::streambuf {
+ public:
+  CFileWriteBuffer(IStorageFiles& files, int fd) : files_(files), fd_(fd) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
+  int Error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  bool Drain() {
+    if (error_ != 0) return false;
+    const std::size_t count = static_cast<std::size_t>(pptr() - pbase());
+    if (count > 0) error_ = files_.Write(fd_, pbase(), count);
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return error_ == 0;
+  }
+
+  IStorageFiles& files_;
+  int fd_;
+  int error_ = 0;
+  char buffer_[1024];
+};
+
+class CDirectoryWriteStream final : public CPreset_OutputStream {
+ public:
+  CDirectoryWriteStream(IStorageFiles& files, int fd)
+      : CPreset_OutputStream(nullptr), files_(files), fd_(fd), buffer_(files, fd) {
+    rdbuf(&buffer_);
+  }
+  ~CDirectoryWriteStream() override { FinishQuietly(); }
+
+ protected:
+  // Flush, sync and close, each checked: a text that did not reach the disk whole must
+  // never be renamed over a good file.
+  int DoFinish() override {
+    flush();
+    int error = buffer_.Error();
+    if (error == 0 && fail()) error = EIO;
+    if (error == 0) error = files_.Sync(fd_);
+    const int closed = files_.Close(fd_);
+    return error != 0 ? error : closed;
+  }
+
+ private:
+  IStorageFiles& files_;
+  int fd_;
+  CFileWriteBuffer buffer_;
+};
+
+bool IsAbsent(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  return !std::filesystem::status_known(status) ||
+         status.type() == std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
+CPreset_Provider_Directory::CPreset_Provider_Directory(IStorageFiles& files) : files_(files) {}
+
+bool CPreset_Provider_Directory::IsReadOnly() { return not_ready_ || SharedReadOnly(); }
+
+bool CPreset_Provider_Directory::IsReady() {
+  if (ready_) return true;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(directory_, error);
+  const bool ready =
+      std::filesystem::status_known(status) && status.type() == std::filesystem::file_type::directory;
+  ready_ = ready;
+  not_ready_ = !ready;
+  return ready;
+}
+
+bool CPreset_Provider_Directory::Exists(const std::filesystem::path& name) {
+  if (!CheckName(name, "Exists")) return false;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(directory_ / name, error);
+  return std::filesystem::status_known(status) &&
+         status.type() != std::filesystem::file_type::not_found;
+}
+
+bool CPreset_Provider_Directory::Remove(const std::filesystem::path& name) {
+  if (!CheckName(name, "Remove")) return false;
+  std::error_code error;
+  std::filesystem::remove(directory_ / name, error);
+  return SetErrorFromCode(error);
+}
+
+bool CPreset_Provider_Directory::Rename(const std::filesystem::path& from,
+                                        const std::filesystem::path& to) {
+  if (!CheckName(from, "Rename") || !CheckName(to, "Rename")) return false;
+  const std::filesystem::path old_path = directory_ / from;
+  const std::filesystem::path new_path = directory_ / to;
+  const int code = files_.Rename(old_path, new_path);
+  if (code == 0) return true;
+  const std::error_code error(code, std::generic_category());
+  LOGM(LL_ERROR, "Rename ", PathToUtf8(old_path), " to ", PathToUtf8(new_path),
+       " failed: ", code, ": ", error.message());
+  return SetErrorFromCode(error);
+}
+
+std::unique_ptr<std::istream> CPreset_Provider_Directory::OpenRead(
+    const std::filesystem::path& name) {
+  if (!CheckName(name, "OpenRead")) return nullptr;
+  int error = 0;
+  std::unique_ptr<std::istream> stream = files_.OpenRead(directory_ / name, error);
+  if (!stream) SetErrorCode(error != 0 ? error : ENOENT);
+  return stream;
+}
+
+std::unique_ptr<CPreset_OutputStream> CPreset_Provider_Directory::OpenWrite(
+    const std::filesystem::path& name) {
+  if (!CheckName(name, "OpenWrite")) return nullptr;
+  const std::filesystem::path path = directory_ / name;
+  // Whatever is at the name goes first, a link included: the new file is always a
+  // file of our own, created here.
+  std::error_code removed;
+  std::filesystem::remove(path, removed);
+  if (removed) {
+    SetErrorFromCode(removed);
+    return nullptr;
+  }
+  int fd = -1;
+  if (const int error = files_.CreateExclusive(path, fd); error != 0) {
+    SetErrorCode(error);
+    return nullptr;
+  }
+  return std::make_unique<CDirectoryWriteStream>(files_, fd);
+}
+
+std::vector<std::filesystem::path> CPreset_Provider_Directory::List() {
+  std::vector<std::filesystem::path> names;
+  std::error_code error;
+  std::filesystem::directory_iterator it(
+      directory_, std::filesystem::directory_options::skip_permission_denied, error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::error_code type_error;
+    if (it->is_regular_file(type_error) && !type_error) names.push_back(it->path().filename());
+  }
+  return names;
+}
+
+std::filesystem::path CPreset_Provider_Directory::BasePath() {
+  return IsReady() ? directory_ : std::filesystem::path();
+}
+
+void CPreset_Provider_Directory::SetDirectory(const std::filesystem::path& directory) {
+  directory_ = directory;
+  ready_ = false;
+}
+
+bool OpenStateDirectory(CPreset_Provider_Directory& provider,
+                        const std::filesystem::path& storage_path) {
+  provider.SetDirectory(storage_path);
+  const std::filesystem::path subdirectory = storage_path / "state";
+  if (IsAbsent(storage_path / DefaultStatePath()) && !IsAbsent(subdirectory / DefaultStatePath()))
+    provider.SetDirectory(subdirectory);
+  if (IsAbsent(provider.Directory()))
+    LOGM(LL_ERROR, "State directory ", PathToUtf8(provider.Directory()),
+         " does not exists, can not start");
+  return provider.IsReady();
+}

@@ -1,0 +1,53 @@
+// CPreset_Provider_Directory: files in one directory of the local file system.
+//
+// The provider is ready once its directory has been found (and stays ready); until
+// then it counts as read-only. Writing goes through a new file that is created
+// exclusively (a link planted at the name is removed, never followed) and, when the
+// stream is finished, flushed, put on the disk and closed, each step checked.
+#pragma once
+
+#include "storage/preset_provider.h"
+#include "storage/storage_files.h"
+
+class CPreset_Provider_Directory : public CPreset_Provider {
+ public:
+  // [any-thread] `files` (not owned; must outlive the provider) is the file system
+  // seam; tests pass one that fails chosen steps.
+  explicit CPreset_Provider_Directory(IStorageFiles& files = PlatformStorageFiles());
+
+  // The not-ready flag, else the shared flag.
+  bool IsReadOnly() override;
+  // The readiness check: true once the directory was found; a provider that is not
+  // ready looks again at every call.
+  bool IsReady() override;
+  bool Exists(const std::filesystem::path& name) override;
+  // True when removed or missing; a file-system error records its code.
+  bool Remove(const std::filesystem::path& name) override;
+  // Replaces a file at `to`; a failure logs an ERROR line and records its code.
+  bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  // Failure: the errno of the open as error code, null.
+  std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& name) override;
+  // Removes what is at the name, then creates the file exclusively. Failure: the
+  // errno as error code, null.
+  std::unique_ptr<CPreset_OutputStream> OpenWrite(const std::filesystem::path& name) override;
+  // The regular files directly in the directory (links count by their target).
+  std::vector<std::filesystem::path> List() override;
+  // The directory when ready, else empty.
+  std::filesystem::path BasePath() override;
+
+  // [control-thread] Points the provider at `directory` and forgets its readiness.
+  void SetDirectory(const std::filesystem::path& directory);
+  const std::filesystem::path& Directory() const { return directory_; }
+
+ private:
+  IStorageFiles& files_;
+  std::filesystem::path directory_;
+  bool ready_ = false;
+  bool not_ready_ = true;
+};
+
+// [control-thread] Points `provider` at `storage_path`, or at its subdirectory "state"
+// when only that one holds the default state file; logs ERROR "State directory <dir>
+// does not exists, can not start" when the directory is missing. Returns IsReady.
+bool OpenStateDirectory(CPreset_Provider_Directory& provider,
+                        const std::filesystem::path& storage_path);

@@ -1,0 +1,32 @@
+// IStorageFiles: the file-system steps of the directory storage provider, behind one
+// interface so that tests can make any single step fail.
+//
+// Every step returns 0 or an errno-numbered code. The default implementation is the
+// platform layer (platform/storage_file.h) and the standard file streams.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <istream>
+#include <memory>
+
+class IStorageFiles {
+ public:
+  virtual ~IStorageFiles();
+
+  // [any-thread] Creates a new file (nothing may be at the name); `fd` receives it.
+  virtual int CreateExclusive(const std::filesystem::path& path, int& fd) = 0;
+  // [any-thread] Writes all bytes.
+  virtual int Write(int fd, const char* data, std::size_t count) = 0;
+  // [any-thread] Puts the file's data on the disk.
+  virtual int Sync(int fd) = 0;
+  // [any-thread] Closes the descriptor (it is gone even on failure).
+  virtual int Close(int fd) = 0;
+  // [any-thread] Renames, replacing a file at `to` in one step.
+  virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // [any-thread] An input stream over the file, or null with `error` set.
+  virtual std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& path, int& error) = 0;
+};
+
+// [any-thread] The real file system. Lives as long as the process.
+IStorageFiles& PlatformStorageFiles();

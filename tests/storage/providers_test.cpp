@@ -1,0 +1,310 @@
+// The three storage providers through one table of operations, then what each one
+// does of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "storage/preset_provider_custom.h"
+#include "storage/preset_provider_directory.h"
+#include "storage/preset_provider_memory.h"
+#include "storage/storage_name.h"
+#include "support/fake_preset_manager.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(std::istream& stream) {
+  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return in ? ReadAll(in) : "<none>";
+}
+
+// One provider with direct access to its back end.
+struct ProviderUnderTest {
+  std::shared_ptr<CPreset_Provider> provider;
+  std::function<void(const std::string&, const std::string&)> put;
+  std::function<std::string(const std::string&)> get;  // "<none>" when missing
+  int missing_read_code;  // the error code after OpenRead of a missing file
+  bool remove_missing;    // what Remove of a missing file answers
+};
+
+enum class Kind { Memory, Directory, Custom };
+
+class ProviderTest : public ::testing::TestWithParam<Kind> {
+ protected:
+  ProviderTest() {
+    switch (GetParam()) {
+      case Kind::Memory: {
+        auto memory = std::make_shared<CPreset_Provider_Memory>();
+        p.provider = memory;
+        p.put = [memory](const std::string& name, const std::string& text) {
+          auto stream = memory->OpenWrite(name);
+          *stream << text;
+        };
+        p.get = [memory](const std::string& name) {
+          auto stream = memory->OpenRead(name);
+          return stream ? ReadAll(*stream) : "<none>";
+        };
+        p.missing_read_code = ENOENT;
+        p.remove_missing = false;
+        break;
+      }
+      case Kind::Directory: {
+        auto directory = std::make_shared<CPreset_Provider_Directory>();
+        EXPECT_TRUE(OpenStateDirectory(*directory, dir.path()));
+        p.provider = directory;
+        const fs::path base = dir.path();
+        p.put = [base](const std::string& name, const std::string& text) {
+          std::ofstream(base / name, std::ios::binary) << text;
+        };
+        p.get = [base](const std::string& name) { return ReadFile(base / name); };
+        p.missing_read_code = ENOENT;
+        p.remove_missing = true;
+        break;
+      }
+      case Kind::Custom:
+        p.provider = host.MakeProvider("");
+        p.put = [this](const std::string& name, const std::string& text) {
+          host.files[fs::path(name).u16string()] = text;
+        };
+        p.get = [this](const std::string& name) { return host.File(fs::path(name).u16string()); };
+        p.missing_read_code = 0;  // the host's null says nothing more
+        p.remove_missing = false;
+        break;
+    }
+  }
+
+  TempDir dir;
+  FakePresetManager host;
+  ProviderUnderTest p;
+};
+
+TEST_P(ProviderTest, WrittenTextArrivesWhenTheStreamIsFinishedAndReadsBack) {
+  auto stream = p.provider->OpenWrite("a.json");
+  ASSERT_NE(stream, nullptr);
+  *stream << "{\"x\": 1}";
+  EXPECT_EQ(stream->Finish(), 0);
+  stream.reset();
+  EXPECT_EQ(p.get("a.json"), "{\"x\": 1}");
+  EXPECT_TRUE(p.provider->Exists("a.json"));
+  auto in = p.provider->OpenRead("a.json");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(ReadAll(*in), "{\"x\": 1}");
+}
+
+TEST_P(ProviderTest, MissingFileIsNotThereAndCannotBeRead) {
+  EXPECT_FALSE(p.provider->Exists("missing.json"));
+  EXPECT_EQ(p.provider->OpenRead("missing.json"), nullptr);
+  EXPECT_EQ(p.provider->LastErrorCode(), p.missing_read_code);
+  EXPECT_EQ(p.provider->Remove("missing.json"), p.remove_missing);
+  EXPECT_FALSE(p.provider->Rename("missing.json", "b.json"));
+  EXPECT_EQ(p.get("b.json"), "<none>");
+}
+
+TEST_P(ProviderTest, RenameReplacesTheTargetAndRemoveDeletes) {
+  p.put("a.json.tmp", "new");
+  p.put("a.json", "old");
+  EXPECT_TRUE(p.provider->Rename("a.json.tmp", "a.json"));
+  EXPECT_EQ(p.get("a.json"), "new");
+  EXPECT_FALSE(p.provider->Exists("a.json.tmp"));
+  EXPECT_TRUE(p.provider->Remove("a.json"));
+  EXPECT_FALSE(p.provider->Exists("a.json"));
+}
+
+TEST_P(ProviderTest, ListNamesTheFiles) {
+  p.put("a.json", "1");
+  p.put("b.json", "2");
+  host.listed = {u"a.json", u"b.json", u"../up.json"};
+  std::vector<fs::path> names = p.provider->List();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<fs::path>{"a.json", "b.json"}));
+}
+
+// Names that would leave the storage or name something other than a file in it.
+TEST_P(ProviderTest, EveryOperationRefusesNamesThatAreNotPlainFileNames) {
+  LogCapture log;
+  for (const char* name : {"../escape.json", "/abs.json", "sub/x.json", "sub\\x.json", "C:x.json",
+                           ".", "..", "", "bell\x07.json"}) {
+    SCOPED_TRACE(name);
+    p.provider->SetErrorCode(0);
+    EXPECT_FALSE(p.provider->Exists(name));
+    EXPECT_EQ(p.provider->LastErrorCode(), EINVAL);
+    EXPECT_EQ(p.provider->OpenWrite(name), nullptr);
+    EXPECT_EQ(p.provider->OpenRead(name), nullptr);
+    EXPECT_FALSE(p.provider->Remove(name));
+    EXPECT_FALSE(p.provider->Rename(name, "ok.json"));
+    EXPECT_FALSE(p.provider->Rename("ok.json", name));
+  }
+  EXPECT_TRUE(log.Contains("only a plain file name is allowed"));
+  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape.json"));
+  EXPECT_TRUE(host.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, ProviderTest,
+                         ::testing::Values(Kind::Memory, Kind::Directory, Kind::Custom),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Kind::Memory: return std::string("Memory");
+                             case Kind::Directory: return std::string("Directory");
+                             default: return std::string("Custom");
+                           }
+                         });
+
+TEST(ProviderErrorText, NamesEachCode) {
+  CPreset_Provider_Memory provider;
+  provider.SetErrorCode(kStorageEmptyFile);
+  EXPECT_EQ(provider.ErrorText(), "File is empty");
+  provider.SetErrorCode(kStorageTruncatedJson);
+  EXPECT_EQ(provider.ErrorText(), "JSON Parsing error");
+  provider.SetDetailText("JSON Parsing error 3:Invalid value. @offset=0 [truncated?]");
+  EXPECT_EQ(provider.ErrorText(), "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]");
+  provider.SetErrorCode(ENOENT);
+  EXPECT_EQ(provider.ErrorText(), std::generic_category().message(ENOENT));
+  EXPECT_FALSE(provider.SetErrorFromCode(std::make_error_code(std::errc::permission_denied)));
+  EXPECT_EQ(provider.LastErrorCode(), EACCES);
+  EXPECT_TRUE(provider.SetErrorFromCode(std::error_code()));
+  EXPECT_EQ(provider.LastErrorCode(), EACCES);
+}
+
+TEST(MemoryProvider, OpenWriteCreatesTheFileAtOnceAndRenameOntoItselfKeepsIt) {
+  CPreset_Provider_Memory provider;
+  auto stream = provider.OpenWrite("a.json");
+  EXPECT_TRUE(provider.Exists("a.json"));
+  stream.reset();
+  auto in = provider.OpenRead("a.json");
+  EXPECT_EQ(ReadAll(*in), "");
+  EXPECT_TRUE(provider.Rename("a.json", "a.json"));
+  EXPECT_TRUE(provider.Exists("a.json"));
+  EXPECT_FALSE(provider.IsReadOnly());
+  provider.SetReadOnly(true);
+  EXPECT_TRUE(provider.IsReadOnly());
+}
+
+TEST(CustomProvider, HandsTheHostFullUtf16PathsUnderItsBaseDirectory) {
+  FakePresetManager host;
+#ifdef _WIN32
+  const std::string base = "C:\\b\xC3\xA4se";
+  const std::string full = base + "\\st\xC3\xA4te.json";
+#else
+  const std::string base = "/b\xC3\xA4se";
+  const std::string full = base + "/st\xC3\xA4te.json";
+#endif
+  auto provider = host.MakeProvider(base.c_str());
+  EXPECT_EQ(PathToUtf8(provider->FullPath("st\xC3\xA4te.json")), full);
+  EXPECT_EQ(PathToUtf8(host.MakeProvider("")->FullPath("state.json")), "state.json");
+
+  host.files[Utf8ToPath(full).u16string()] = "text";
+  auto in = provider->OpenRead("st\xC3\xA4te.json");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(ReadAll(*in), "text");
+  EXPECT_EQ(host.texts_freed, 1);
+  {
+    auto out = provider->OpenWrite("st\xC3\xA4te.json.tmp");
+    EXPECT_EQ(host.calls.size(), 1u);  // nothing reaches the host before the commit
+  }
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"read " + full, "write " + full + ".tmp "}));
+}
+
+TEST(CustomProvider, NullFreeTextForcedReadOnlyAndBadBaseDirectory) {
+  FakePresetManager host;
+  host.files[u"state.json"] = "x";
+  auto provider = host.MakeProvider("", 1, false);
+  EXPECT_NE(provider->OpenRead("state.json"), nullptr);
+  EXPECT_EQ(host.texts_freed, 0);
+  EXPECT_TRUE(provider->IsReadOnly());
+  EXPECT_TRUE(provider->BasePath().empty());
+
+  auto bad = host.MakeProvider("bad\xFF");
+  EXPECT_THROW(bad->Exists("state.json"), fs::filesystem_error);
+  // A commit that cannot build its path must not escape the stream's destruction.
+  EXPECT_NO_THROW(bad->OpenWrite("state.json").reset());
+}
+
+TEST(CustomProvider, ListGivesFullPathsAndReleasesTheArray) {
+  FakePresetManager host;
+  host.listed = {u"a.json", u"sub/b.json"};
+  auto provider = host.MakeProvider("");
+  EXPECT_EQ(provider->List(), std::vector<fs::path>{"a.json"});
+  EXPECT_EQ(host.lists_freed, 1);
+}
+
+TEST(CustomProvider, DestructionIsLogged) {
+  LogCapture log;
+  FakePresetManager host;
+  host.MakeProvider("").reset();
+  EXPECT_TRUE(log.Contains("deleting CPreset_Provider_Custom"));
+}
+
+TEST(DirectoryProvider, BecomesReadyWhenItsDirectoryAppears) {
+  TempDir dir;
+  CPreset_Provider_Directory provider;
+  LogCapture log;
+  EXPECT_FALSE(OpenStateDirectory(provider, dir.path() / "later"));
+  EXPECT_TRUE(log.Contains("State directory " + PathToUtf8(dir.path() / "later") +
+                           " does not exists, can not start"));
+  EXPECT_FALSE(provider.IsReady());
+  EXPECT_TRUE(provider.IsReadOnly());
+  EXPECT_TRUE(provider.BasePath().empty());
+  fs::create_directory(dir.path() / "later");
+  EXPECT_TRUE(provider.IsReady());
+  EXPECT_FALSE(provider.IsReadOnly());
+  EXPECT_EQ(provider.BasePath(), dir.path() / "later");
+  fs::remove(dir.path() / "later");
+  EXPECT_TRUE(provider.IsReady());  // readiness is never tested again
+}
+
+TEST(DirectoryProvider, OpenStateDirectoryPrefersTheFolderThatHoldsTheStateFile) {
+  TempDir dir;
+  CPreset_Provider_Directory provider;
+  EXPECT_TRUE(OpenStateDirectory(provider, dir.path()));
+  EXPECT_EQ(provider.Directory(), dir.path());  // neither holds it
+  fs::create_directory(dir.path() / "state");
+  std::ofstream(dir.path() / "state" / "state.json") << "{}";
+  EXPECT_TRUE(OpenStateDirectory(provider, dir.path()));
+  EXPECT_EQ(provider.Directory(), dir.path() / "state");
+  std::ofstream(dir.path() / "state.json") << "{}";
+  EXPECT_TRUE(OpenStateDirectory(provider, dir.path()));
+  EXPECT_EQ(provider.Directory(), dir.path());
+}
+
+TEST(DirectoryProvider, FailedRenameIsLoggedWithItsCode) {
+  TempDir dir;
+  CPreset_Provider_Directory provider;
+  OpenStateDirectory(provider, dir.path());
+  LogCapture log;
+  EXPECT_FALSE(provider.Rename("a.json", "b.json"));
+  EXPECT_EQ(provider.LastErrorCode(), ENOENT);
+  EXPECT_TRUE(log.Contains("Rename " + PathToUtf8(dir.path() / "a.json") + " to " +
+                           PathToUtf8(dir.path() / "b.json") + " failed: " +
+                           std::to_string(ENOENT) + ": "));
+}
+
+#ifndef _WIN32
+TEST(DirectoryProvider, NeverWritesThroughALinkPlantedAtTheName) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "store");
+  std::ofstream(dir.path() / "victim") << "precious";
+  fs::create_symlink(dir.path() / "victim", dir.path() / "store" / "state.json.tmp");
+  CPreset_Provider_Directory provider;
+  OpenStateDirectory(provider, dir.path() / "store");
+  auto stream = provider.OpenWrite("state.json.tmp");
+  ASSERT_NE(stream, nullptr);
+  *stream << "mine";
+  EXPECT_EQ(stream->Finish(), 0);
+  EXPECT_EQ(ReadFile(dir.path() / "victim"), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "store" / "state.json.tmp"));
+  EXPECT_EQ(ReadFile(dir.path() / "store" / "state.json.tmp"), "mine");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,1 @@
+# The storage tests use only the core library and the shared fixtures.
