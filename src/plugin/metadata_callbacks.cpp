@@ -5,8 +5,20 @@
 
 #include "plugin/callback_frame.h"
 #include "plugin/heap_block_list.h"
+#include "plugin/metadata_infos.h"
 #include "plugin/plugin_callbacks.h"
 #include "plugin/plugin_text.h"
+
+char** MetadataInfoArray(const MetadataInfoList& list) {
+  HeapBlockList<char> texts;
+  for (const auto& [first, second] : list) {
+    texts.Add(HeapText(second));
+    texts.Add(HeapText(first));
+  }
+  return texts.Release();
+}
+
+void FreeMetadataInfoArray(char** array) { FreeHeapBlockArray(array); }
 
 extern "C" {
 
@@ -38,17 +50,12 @@ void plugqrnl_SetMetadataMulti(PluginInstance* instance, const PluginMetadataPai
 char** plugqrnl_GetMetadataInfos(PluginInstance* instance) {
   return InstanceFrame("GetMetadataInfos", instance, static_cast<char**>(nullptr), kNullSilent,
                        [](PluginInstance& self) {
-                         HeapBlockList<char> texts;
-                         for (const auto& [first, second] : self.processing.ListMetadataInfos()) {
-                           texts.Add(HeapText(second));
-                           texts.Add(HeapText(first));
-                         }
-                         return texts.Release();
+                         return MetadataInfoArray(self.processing.ListMetadataInfos());
                        });
 }
 
 void plugqrnl_FreeMetadataInfos(PluginInstance* instance, char** infos) {
-  ContextOnly(instance, [infos] { FreeHeapBlockArray(infos); });
+  ContextOnly(instance, [infos] { FreeMetadataInfoArray(infos); });
 }
 
 }  // extern "C"

@@ -8,7 +8,9 @@
 
 #include "log/thread_log_context.h"
 #include "plugin/callback_frame.h"
+#include "plugin/heap_block_list.h"
 #include "plugin/library_globals.h"
+#include "plugin/metadata_infos.h"
 #include "plugin/plugin_callbacks.h"
 #include "plugin/plugin_text.h"
 #include "support/log_capture.h"
@@ -123,6 +125,33 @@ TEST(DelayConversion, RoundsUpToFramesAt192k) {
                {25, 192000, 25}, {0, 1, 0}, {1, 1, 192000}};
   for (const auto& c : cases)
     EXPECT_EQ(DelayFramesAt192k(c.delay, c.rate), c.frames) << c.delay << "@" << c.rate;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MetadataInfoArray, SecondTextFirstThenANullPointer) {
+  EXPECT_EQ(MetadataInfoArray({}), nullptr);
+  char** array = MetadataInfoArray({{"A1", "B1"}, {"A2", "B2"}});
+  ASSERT_NE(array, nullptr);
+  const char* expected[] = {"B1", "A1", "B2", "A2"};
+  for (int i = 0; i < 4; ++i) EXPECT_STREQ(array[i], expected[i]);
+  EXPECT_EQ(array[4], nullptr);
+  FreeMetadataInfoArray(array);
+  FreeMetadataInfoArray(nullptr);
+}
+
+TEST(HeapBlockList, AFailurePartWayFreesWhatWasMade) {
+  // The leak checker of the sanitizer build sees any block left behind.
+  EXPECT_THROW(
+      {
+        HeapBlockList<char> texts;
+        texts.Add(HeapText("made"));
+        texts.Add(HeapText("also made"));
+        throw std::bad_alloc();
+      },
+      std::bad_alloc);
 }
 
 }  // namespace

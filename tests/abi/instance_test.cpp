@@ -69,6 +69,13 @@ TEST_F(AbiInstance, FileModeTable) {
   EXPECT_EQ(banner.level, 5);
 }
 
+TEST_F(AbiInstance, ANullNameOrParameterSetCreatesNothing) {
+  EXPECT_EQ(d.CreateInstance3(host.Table(), "", nullptr, "", "", nullptr, parameters, 256), nullptr);
+  EXPECT_EQ(log.Find("CreateInstance3: unexpected exception: ").level, 2);
+  EXPECT_EQ(d.CreateInstance(host.Table(), "", nullptr, "", "", nullptr, parameters), nullptr);
+  EXPECT_EQ(d.CreateInstance3(host.Table(), "", "abi", "", "", nullptr, nullptr, 256), nullptr);
+}
+
 TEST_F(AbiInstance, LogHeaderParameterNamesTheInstance) {
   const struct {
     const char* header;  // null: not set
