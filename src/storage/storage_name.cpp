@@ -3,6 +3,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "text/utf8.h"
+
 namespace {
 
 template <typename Char>
@@ -23,37 +25,6 @@ bool IsPlainText(std::basic_string_view<Char> text) {
 bool IsPlainFileName(const std::filesystem::path& name) {
   using Char = std::filesystem::path::value_type;
   return IsPlainText(std::basic_string_view<Char>(name.native()));
-}
-
-bool IsValidUtf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p != end) {
-    const unsigned char lead = *p++;
-    if (lead < 0x80) continue;
-    int more;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    for (int i = 0; i < more; ++i) {
-      if (p == end || *p < low || *p > high) return false;
-      ++p;
-      low = 0x80;
-      high = 0xBF;
-    }
-  }
-  return true;
 }
 
 std::string PathToUtf8(const std::filesystem::path& path) {

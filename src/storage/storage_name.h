@@ -14,9 +14,7 @@
 // free of "/", "\", ":" and control characters (below U+0020, and U+007F).
 bool IsPlainFileName(const std::filesystem::path& name);
 
-// [any-thread] Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates
-// or code points above U+10FFFF).
-bool IsValidUtf8(std::string_view text);
+// IsValidUtf8 (text/utf8.h) tells whether a name's bytes are well-formed UTF-8.
 
 // [any-thread] The path's text in UTF-8.
 std::string PathToUtf8(const std::filesystem::path& path);
