@@ -1,5 +1,5 @@
 // The per-chunk cost of the processing stage's audio path in every CPU build the
-// processor runs: adoption try-lock, copy, validity sum and feed. With a feed that
+// processor runs: adoption check, copy, validity sum and feed. With a feed that
 // does nothing (which isolates the stage itself) and with the stand-in encoder
 // library's feed (one UDP datagram per chunk).
 //

@@ -13,6 +13,12 @@ elseif(PLUGQRNL_SANITIZE STREQUAL "fuzzer")
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined -fsanitize-recover=pointer-overflow)
   add_link_options(-fsanitize=address,undefined)
+elseif(PLUGQRNL_SANITIZE STREQUAL "realtime")
+  # RealtimeSanitizer (clang 20 and later): every function marked [[clang::nonblocking]]
+  # and everything it calls must not allocate, lock, wait or make a system call.
+  add_compile_options(-fsanitize=realtime -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=realtime)
+  add_compile_definitions(PLUGQRNL_RTSAN=1)
 elseif(NOT PLUGQRNL_SANITIZE STREQUAL "")
   message(FATAL_ERROR "Unknown PLUGQRNL_SANITIZE value '${PLUGQRNL_SANITIZE}'")
 endif()

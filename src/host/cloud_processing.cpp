@@ -1,5 +1,7 @@
 #include "host/cloud_processing.h"
 
+#include <chrono>
+
 #include "log/log.h"
 #include "log/thread_log_context.h"
 #include "platform/fp_control.h"

@@ -3,13 +3,14 @@
 #include <mutex>
 
 #include "log/logger.h"
+#include "text/utf8.h"
 
 CLogQueue::CLogQueue() : cells_(new Cell[kCapacity]) {
   for (std::uint64_t i = 0; i < kCapacity; ++i)
     cells_[i].sequence.store(i, std::memory_order_relaxed);
 }
 
-bool CLogQueue::TryPush(CLogQueueEntry& entry) noexcept {
+bool CLogQueue::TryPush(const CLogQueueEntry& entry) noexcept {
   std::uint64_t pos = enqueuePos_.load(std::memory_order_relaxed);
   Cell* cell;
   for (;;) {
@@ -25,7 +26,7 @@ bool CLogQueue::TryPush(CLogQueueEntry& entry) noexcept {
       pos = enqueuePos_.load(std::memory_order_relaxed);
     }
   }
-  cell->entry = std::move(entry);
+  cell->entry = entry;
   cell->sequence.store(pos + 1, std::memory_order_release);
   return true;
 }
@@ -45,7 +46,7 @@ bool CLogQueue::TryPop(CLogQueueEntry& out) noexcept {
       pos = dequeuePos_.load(std::memory_order_relaxed);
     }
   }
-  out = std::move(cell->entry);
+  out = cell->entry;
   cell->sequence.store(pos + kCapacity, std::memory_order_release);
   return true;
 }
@@ -57,8 +58,11 @@ const LogTime* CQueuedLogRecord::GetTime() const { return &entry_->time; }
 LogLevel CQueuedLogRecord::GetLevel() const { return entry_->level; }
 std::uint32_t CQueuedLogRecord::GetThreadId() const { return entry_->threadId; }
 long long CQueuedLogRecord::GetLine() const { return entry_->line; }
-const wchar_t* CQueuedLogRecord::GetMessage() const { return entry_->message.c_str(); }
-const char* CQueuedLogRecord::GetFunctionName() const { return entry_->functionName.c_str(); }
+const wchar_t* CQueuedLogRecord::GetMessage() const {
+  messageCache = Utf8ToWide(entry_->message.View());
+  return messageCache.c_str();
+}
+const char* CQueuedLogRecord::GetFunctionName() const { return entry_->functionName.CStr(); }
 const char* CQueuedLogRecord::GetFunctionSignature() const {
   return entry_->signature ? entry_->signature : "";
 }
@@ -86,8 +90,8 @@ void CLogQueueSink::Write(const CLogRecord& record) {
   entry.threadId = record.GetThreadId();
   entry.line = record.GetLine();
   entry.signature = record.GetFunctionSignature();
-  if (const char* name = record.GetFunctionName()) entry.functionName = name;
-  if (const wchar_t* message = record.GetMessage()) entry.message = message;
+  entry.functionName.Assign(record.GetFunctionName());
+  record.CopyMessage(entry.message);
   ring->TryPush(entry);
 }
 

@@ -1,26 +1,30 @@
 // The asynchronous log ring: a bounded lock-free ring of 1024 cells between
-// CAsyncLogger and the main logger. Producers never block: a full ring drops the new
-// record. FlushLogQueue drains it into the main logger on an ordinary thread (a host
-// timer, the stop of updates, the deletion of an instance).
+// CAsyncLogger and the main logger. Producers never block, lock or allocate: each
+// cell holds its record's texts in fixed storage (the message up to CLogText::kMaxBytes
+// bytes of UTF-8, the function name up to CLogNameText::kMaxBytes, both cut at a
+// character boundary), and a full ring drops the new record. FlushLogQueue drains it
+// into the main logger on an ordinary thread (a host timer, the stop of updates, the
+// deletion of an instance).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "log/log_record.h"
+#include "log/log_text.h"
 
 // A copy of one record as it waits in the ring. The object address is not carried.
+// Copying copies only the bytes in use and never allocates.
 struct CLogQueueEntry {
   LogTime time;
   LogLevel level = 0;
   std::uint32_t threadId = 0;
   long long line = 0;
   const char* signature = nullptr;  // static text of the logged record, not owned
-  std::string functionName;
-  std::wstring message;
+  CLogNameText functionName;
+  CLogText message;
 };
 
 // A multi-producer, multi-consumer bounded ring. Each cell carries a sequence number
@@ -35,12 +39,13 @@ class CLogQueue {
   CLogQueue(const CLogQueue&) = delete;
   CLogQueue& operator=(const CLogQueue&) = delete;
 
-  // [any-thread] Moves the entry into the ring; never blocks. Returns false, counts a
-  // drop and leaves `entry` alone when the ring is full.
-  bool TryPush(CLogQueueEntry& entry) noexcept;
+  // [any-thread] Copies the entry into the ring; never blocks or allocates. Returns
+  // false and counts a drop when the ring is full.
+  bool TryPush(const CLogQueueEntry& entry) noexcept;
 
-  // [any-thread] Moves the oldest ready entry into `out`. Returns false when no record
-  // is ready at the head (the ring is empty, or its producer has not finished).
+  // [any-thread] Copies the oldest ready entry into `out` and frees its cell. Returns
+  // false when no record is ready at the head (the ring is empty, or its producer has
+  // not finished).
   bool TryPop(CLogQueueEntry& out) noexcept;
 
   // [any-thread]
@@ -65,7 +70,8 @@ class CLogQueue {
   alignas(64) std::atomic<std::uint64_t> dropped_{0};
 };
 
-// A record view over one entry taken out of the ring.
+// A record view over one entry taken out of the ring. The message is read back in its
+// wide form, converted on the flushing thread.
 class CQueuedLogRecord final : public CLogRecord {
  public:
   // [any-thread] `entry` must outlive the record.
@@ -87,6 +93,7 @@ class CQueuedLogRecord final : public CLogRecord {
 class CLogQueueSink final : public ILogSink {
  public:
   // [any-thread] Never blocks; drops the record when the ring is full or not built.
+  // Allocates nothing for a CAsyncLogRecord.
   void Write(const CLogRecord& record) override;
 };
 

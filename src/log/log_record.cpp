@@ -1,9 +1,11 @@
 #include "log/log_record.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "platform/system_clock.h"
 #include "platform/thread_id.h"
+#include "text/utf8.h"
 
 namespace {
 constexpr std::size_t kInitialMessageCapacity = 120;
@@ -23,12 +25,19 @@ CLogRecord::CLogRecord(LogLevel level, const char* function, long long line, con
       object(object),
       line(line),
       function(function),
-      signature(signature) {
-  // Most messages fit here, so appending does not grow the buffer piece by piece.
-  std::wstring buffer;
-  buffer.reserve(kInitialMessageCapacity);
-  stream.str(std::move(buffer));
+      signature(signature) {}
+
+std::wostream& CLogStream::Get() {
+  if (!stream_) {
+    // Most messages fit here, so appending does not grow the buffer piece by piece.
+    std::wstring buffer;
+    buffer.reserve(kInitialMessageCapacity);
+    stream_.emplace().str(std::move(buffer));
+  }
+  return *stream_;
 }
+
+std::wstring_view CLogStream::View() const { return stream_ ? stream_->view() : std::wstring_view(); }
 
 CLogRecord::CLogRecord(NoCapture, LogLevel level)
     : level(level), threadId(0), object(nullptr), line(0), function(""), signature("") {}
@@ -40,7 +49,7 @@ const void* CLogRecord::GetThis() const { return object; }
 long long CLogRecord::GetLine() const { return line; }
 
 const wchar_t* CLogRecord::GetMessage() const {
-  messageCache.assign(stream.view());
+  messageCache.assign(stream.View());
   return messageCache.c_str();
 }
 
@@ -50,6 +59,24 @@ const char* CLogRecord::GetFunctionName() const {
 }
 
 const char* CLogRecord::GetFunctionSignature() const { return signature; }
+
+void CLogRecord::CopyMessage(CLogText& out) const {
+  out.Clear();
+  const wchar_t* message = GetMessage();
+  if (message) out.Writer().AppendWide(message, std::wcslen(message));
+}
+
+CAsyncLogRecord::CAsyncLogRecord(LogLevel level, long long line)
+    : CLogRecord(level, "", line, "", nullptr) {}
+
+const wchar_t* CAsyncLogRecord::GetMessage() const {
+  messageCache = Utf8ToWide(text_.View());
+  return messageCache.c_str();
+}
+
+const char* CAsyncLogRecord::GetFunctionName() const { return ""; }
+
+void CAsyncLogRecord::CopyMessage(CLogText& out) const { out = text_; }
 
 std::string ExtractFunctionName(const char* function) {
   if (function == nullptr) return {};

@@ -2,15 +2,37 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "log/log_level.h"
+#include "log/log_text.h"
 
 // The time of a record.
 struct LogTime {
   std::int64_t seconds = 0;        // whole seconds since 1970-01-01 00:00:00 UTC
   std::uint32_t microseconds = 0;  // within the second, 0..999999
+};
+
+// The message stream of a record, built at its first use: a wide string stream
+// constructs a locale, which takes a lock when the process changed its global locale,
+// so records that keep their text elsewhere (CAsyncLogRecord) never build one.
+class CLogStream {
+ public:
+  // [any-thread] The stream, built on the first call.
+  std::wostream& Get();
+  template <typename T>
+  std::wostream& operator<<(const T& value) {
+    return Get() << value;
+  }
+  std::wostream& operator<<(std::ios_base& (*manip)(std::ios_base&)) { return Get() << manip; }
+  // [any-thread] What was written so far; empty when the stream was never built.
+  std::wstring_view View() const;
+
+ private:
+  std::optional<std::wostringstream> stream_;
 };
 
 // One log record, built on the stack of the thread that logs and destroyed at the end
@@ -39,13 +61,16 @@ class CLogRecord {
   // after the last blank before it.
   virtual const char* GetFunctionName() const;
   virtual const char* GetFunctionSignature() const;
+  // [any-thread] Writes the message into `out` (emptied first), cut at its capacity.
+  // Allocates only where GetMessage does; CAsyncLogRecord never does.
+  virtual void CopyMessage(CLogText& out) const;
 
   LogTime time;
   LogLevel level;
   std::uint32_t threadId;
   const void* object;
   long long line;
-  std::wostringstream stream;  // log statements append the message here
+  CLogStream stream;  // log statements append the message here
   const char* function;
   const char* signature;
 
@@ -56,6 +81,29 @@ class CLogRecord {
 
   mutable std::string nameCache;
   mutable std::wstring messageCache;
+};
+
+// The record of an asynchronous log statement (LOGA): its message lives in fixed
+// storage inside the record, so building it, filling it and copying it into the log
+// ring take no heap memory and no lock. The message holds at most CLogText::kMaxBytes
+// bytes of UTF-8; longer ones are cut at a character boundary.
+class CAsyncLogRecord final : public CLogRecord {
+ public:
+  // [any-thread] Takes the current time and the calling thread's id; no function, no
+  // signature, no object.
+  CAsyncLogRecord(LogLevel level, long long line);
+
+  // [any-thread] Where the statement appends its pieces.
+  CLogTextWriter Writer() noexcept { return text_.Writer(); }
+  // [any-thread] The wide form of the text (allocates: for sinks other than the ring).
+  const wchar_t* GetMessage() const override;
+  // [any-thread] Always "".
+  const char* GetFunctionName() const override;
+  // [any-thread] Copies the fixed text; never allocates.
+  void CopyMessage(CLogText& out) const override;
+
+ private:
+  CLogText text_;
 };
 
 // [any-thread] The function name of a compiler function text (see GetFunctionName).

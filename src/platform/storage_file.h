@@ -14,8 +14,8 @@ namespace platform {
 
 // [any-thread] Creates `path` for writing and fails (EEXIST) when anything is there
 // already, a symbolic link included, so a link planted at the name is never followed.
-// Line ends are written as the platform's text files have them. `fd` receives the
-// descriptor.
+// Bytes are written as given (no line-end translation), so a state file is the same
+// on both platforms. `fd` receives the descriptor.
 int CreateFileExclusive(const std::filesystem::path& path, int& fd);
 
 // [any-thread] Writes all `count` bytes, repeating short writes.

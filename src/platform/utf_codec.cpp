@@ -9,8 +9,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// Decodes one code point from UTF-8 at `p` (before `end`) and advances `p`. An invalid
-// sequence is consumed up to (not including) the first byte that cannot continue it.
+}  // namespace
+
 char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   const unsigned char lead = *p++;
   if (lead < 0x80) return lead;
@@ -42,8 +42,7 @@ char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   return cp;
 }
 
-// Decodes one code point from wide text: UTF-16 units where wchar_t has 16 bits (a lone
-// surrogate gives U+FFFD), code points where it has 32.
+// Wide text holds UTF-16 units where wchar_t has 16 bits, code points where it has 32.
 char32_t DecodeWide(const wchar_t*& p, const wchar_t* end) {
   if constexpr (sizeof(wchar_t) == 2) {
     const char32_t u = static_cast<std::uint16_t>(*p++);
@@ -62,22 +61,34 @@ char32_t DecodeWide(const wchar_t*& p, const wchar_t* end) {
   }
 }
 
-void EncodeUtf8(char32_t c, std::string& out) {
+std::size_t EncodeUtf8(char32_t c, char* out) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    out[0] = static_cast<char>(c);
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+namespace {
+
+void AppendEncodedUtf8(char32_t c, std::string& out) {
+  char bytes[4];
+  out.append(bytes, EncodeUtf8(c, bytes));
 }
 
 void EncodeWide(char32_t c, std::wstring& out) {
@@ -108,7 +119,7 @@ void AppendUtf8FromWide(const wchar_t* text, std::size_t count, std::string& out
   }
   out.resize(start + done);
   for (const wchar_t *p = text + done, *end = text + count; p != end;)
-    EncodeUtf8(DecodeWide(p, end), out);
+    AppendEncodedUtf8(DecodeWide(p, end), out);
 }
 
 void AppendWideFromUtf8(const char* bytes, std::size_t count, std::wstring& out) {

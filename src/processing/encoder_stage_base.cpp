@@ -11,16 +11,23 @@ CEncoderStageBase::CEncoderStageBase(IStageOwner* owner, CProcessVars* vars,
     : manager_(library, owner, &vars->settings, &vars->vu) {}
 
 CEncoderStageBase::~CEncoderStageBase() {
-  // Member order releases pending_, then active_, then the manager (its interface list,
-  // its destinations, last its encoder). The explicit resets keep that order visible.
+  // Member order releases the slots, then pending_, then the manager (its interface
+  // list, its destinations, last its encoder). The explicit resets keep that order
+  // visible.
+  for (encoder_state& slot : slots_) slot.encoder.reset();
   pending_.encoder.reset();
-  active_.encoder.reset();
 }
 
 void CEncoderStageBase::ApplySettings() {
   std::lock_guard<std::mutex> lock(StageMutex());
   manager_.Configure(pending_);
-  pending_ready_ = true;
+  // The spare slot may hold a configuration the audio thread used before; its encoder
+  // reference is released here, on this thread (never the last one: the manager keeps
+  // its own).
+  slots_[spare_slot_] = pending_;
+  const std::uint8_t previous =
+      middle_.exchange(static_cast<std::uint8_t>(spare_slot_ | kFresh), std::memory_order_acq_rel);
+  spare_slot_ = previous & kSlotMask;
 }
 
 void CEncoderStageBase::RefreshStatus() {
@@ -38,15 +45,11 @@ bool CEncoderStageBase::IsStageReady() { return true; }
 bool CEncoderStageBase::GetOperatingState() { return manager_.Owner()->IsOperating(); }
 
 void CEncoderStageBase::AdoptPending() {
-  std::mutex& mutex = StageMutex();
-  if (!mutex.try_lock()) return;
-  if (pending_ready_) {
-    // The manager holds its own reference, so the one active_ lets go of here is never
-    // the last: nothing is deleted on the audio thread.
-    active_ = pending_;
-    pending_ready_ = false;
-  }
-  mutex.unlock();
+  if (!(middle_.load(std::memory_order_relaxed) & kFresh)) return;
+  // Only this thread clears kFresh, so the middle slot is still fresh here: it may be a
+  // newer one than the load saw, which is just as good. The slot given back carries no
+  // kFresh, so no control thread mistakes it for a new configuration.
+  active_slot_ = middle_.exchange(active_slot_, std::memory_order_acq_rel) & kSlotMask;
 }
 
 void CEncoderStageBase::WarnInvalidInput() {

@@ -6,12 +6,19 @@
 // and are shared by every build and frame count.
 //
 // The hand-over: control threads run CEncoderManager::Configure into `pending` under
-// the stage mutex and set `pending_ready`; the audio thread, at the start of every
-// chunk, only tries the mutex and, when it gets it, copies `pending` into `active`.
-// Only the audio thread writes `active`, and it reads it without the mutex while it
-// feeds, so no other thread ever writes what the audio thread reads.
+// the stage mutex, copy the complete result into a slot of their own and publish it
+// by exchanging that slot with the middle one. The audio thread, at the start of every
+// chunk, looks at the middle slot and, when it holds a fresh configuration, takes it
+// with one atomic exchange, giving its previous slot back in the same step. Three
+// slots, each owned by one side at a time: the audio thread never waits, never makes a
+// system call, and never misses a published configuration, however busy the control
+// threads are. No slot the audio thread feeds from is written by anyone else, and the
+// references of an old configuration are released on the control thread that reuses
+// its slot.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "processing/encoder_manager.h"
@@ -25,14 +32,13 @@ struct CProcessVars;
 class CEncoderStageBase : public CProcessStage {
  public:
   // [control-thread] Under the stage mutex: Configure into the pending configuration,
-  // which the audio thread adopts at its next chunk that gets the mutex. Throws a
-  // system error when the lock fails; exceptions of Configure pass on, and the pending
-  // flag is then left as it was.
+  // then publish a copy of it, which the audio thread adopts at its next chunk. Throws
+  // a system error when the lock fails; exceptions of Configure pass on, and nothing
+  // is published then (a configuration published before stays published).
   //
   // ApplySettingsNow keeps the interface's default, which calls this: writing the
-  // active configuration from here would race with the audio thread, which reads it
-  // without the mutex while it feeds. The hand-over gives the same effect from the
-  // next chunk on, and the audio thread stays the only writer of `active`.
+  // slot the audio thread feeds from would race with it. The hand-over gives the same
+  // effect from the next chunk on.
   void ApplySettings() override;
   // [control-thread] Under the stage mutex, the encoder part of the status record from
   // the pending configuration.
@@ -43,8 +49,8 @@ class CEncoderStageBase : public CProcessStage {
   bool IsStageReady() override;
   // [any-thread] The owner's operating flag.
   bool GetOperatingState() override;
-  // The pending and active configurations let go of the encoder first; the manager's
-  // reference goes last, which deletes the encoder instance on this thread.
+  // The pending configuration and the three slots let go of the encoder first; the
+  // manager's reference goes last, which deletes the encoder instance on this thread.
   ~CEncoderStageBase() override;
 
  protected:
@@ -52,12 +58,15 @@ class CEncoderStageBase : public CProcessStage {
   // another one.
   CEncoderStageBase(IStageOwner* owner, CProcessVars* vars, CEncoderLibrary* library);
 
-  // [audio-thread] Adopts the pending configuration when one is ready and the stage
-  // mutex is free at once. Never waits.
+  // [audio-thread] Adopts the configuration published last, if the audio thread has
+  // not adopted it yet: one atomic load, and one exchange when there is one. Never
+  // waits, never locks.
   void AdoptPending();
   // [audio-thread] Hands `frames` checked samples to the manager with the active
   // configuration.
-  void Feed(const float* chunk, int frames) { manager_.FeedChunk(chunk, frames, active_); }
+  void Feed(const float* chunk, int frames) {
+    manager_.FeedChunk(chunk, frames, slots_[active_slot_]);
+  }
   // [audio-thread] The WARN line of an invalid chunk, through the asynchronous logger.
   static void WarnInvalidInput();
   // [any-thread] The process-wide encoder table.
@@ -67,10 +76,19 @@ class CEncoderStageBase : public CProcessStage {
   static void LogBuild(const char* vectorize_text);
 
  private:
+  // The middle slot's index, with kFresh while the audio thread has not taken it.
+  static constexpr std::uint8_t kFresh = 0x4;
+  static constexpr std::uint8_t kSlotMask = 0x3;
+
   CEncoderManager manager_;
-  // The hand-over. pending_ready_ and pending_ only under the stage mutex; active_
-  // written only by the audio thread under the mutex, read by it without.
-  bool pending_ready_ = false;
-  encoder_state active_;
+  // The result of the last configuration, for the status; under the stage mutex.
   encoder_state pending_;
+  // The hand-over. slots_[active_slot_] belongs to the audio thread, slots_[spare_slot_]
+  // to the control thread that holds the stage mutex, and the third to whoever takes
+  // it from middle_ next.
+  encoder_state slots_[3];
+  std::uint8_t active_slot_ = 0;  // audio thread only
+  std::uint8_t spare_slot_ = 1;   // under the stage mutex
+  std::atomic<std::uint8_t> middle_{2};
+  static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
 };

@@ -1,11 +1,11 @@
 // encoder_state: one complete encoder configuration, prepared by a control thread and
 // adopted by the audio thread.
 //
-// A stage keeps two: the pending one, written in full under the stage mutex by
-// CEncoderManager::Configure, and the active one, which only the audio thread writes
-// (by copying the pending one while it holds the stage mutex through a successful
-// try-lock) and reads. Copying shares the encoder reference; its count is atomic, so
-// copies may be released on different threads. Copying allocates nothing.
+// A stage keeps the pending one, written in full under the stage mutex by
+// CEncoderManager::Configure, and three slots through which copies of it reach the
+// audio thread (processing/encoder_stage_base.h); the audio thread only reads them.
+// Copying shares the encoder reference; its count is atomic, so copies may be released
+// on different threads. Copying allocates nothing.
 #pragma once
 
 #include <memory>

@@ -8,8 +8,9 @@
 //
 // Thread rules:
 // - The audio operations (ProcessAudioChunk, ProcessAudioChunkBuffered, IsStageReady)
-//   run on the host's audio thread only and never block: an implementation may only
-//   try its mutex, never wait for it.
+//   run on the host's audio thread only and never block: an implementation takes
+//   configurations from control threads through atomics, never through the stage
+//   mutex.
 // - ApplySettingsNow, ApplySettings and RefreshStatus read or write the owner's
 //   settings-and-status record; the owner calls them only while it holds its settings
 //   mutex, and the implementation takes the stage mutex inside them. Lock order: the
@@ -81,7 +82,7 @@ class CProcessStage {
   std::uint32_t GetTag() const { return tag_; }
 
  protected:
-  // The stage mutex: control threads lock it, the audio thread only tries it.
+  // The stage mutex: it serialises control threads; the audio thread never touches it.
   std::mutex& StageMutex() { return mutex_; }
 
  private:

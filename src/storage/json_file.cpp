@@ -78,11 +78,11 @@ bool ReadJSONDocument(CPreset_Provider& provider, JsonDocument& document,
     if (provider.LastErrorCode() == 0) provider.SetErrorCode(ENOENT);
     return false;
   }
+  errno = 0;
   if (stream->peek() == std::char_traits<char>::eof()) {
     provider.SetErrorCode(stream->bad() ? (errno != 0 ? errno : EIO) : kStorageEmptyFile);
     return false;
   }
-  errno = 0;
   rapidjson::IStreamWrapper wrapper(*stream);
   // The encoded stream skips a leading byte-order mark; the parser refuses invalid
   // UTF-8, so a damaged file counts as unreadable instead of being half taken over.

@@ -14,8 +14,6 @@
 // free of "/", "\", ":" and control characters (below U+0020, and U+007F).
 bool IsPlainFileName(const std::filesystem::path& name);
 
-// IsValidUtf8 (text/utf8.h) tells whether a name's bytes are well-formed UTF-8.
-
 // [any-thread] The path's text in UTF-8.
 std::string PathToUtf8(const std::filesystem::path& path);
 

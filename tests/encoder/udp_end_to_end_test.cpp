@@ -53,7 +53,11 @@ TEST(EncoderUdpEndToEnd, FedChunksArriveAsDatagramsWithTheirSamples) {
   ASSERT_TRUE(destination.Disable());
   float silence[kFrames] = {};
   library.qrnlEncoderFeedMpx(encoder.GetHandle(), silence, kFrames);
-  EXPECT_FALSE(rx.Receive(0).has_value());  // loopback sends arrive before sendto returns
+  // Loopback sends arrive before sendto returns, so once the sender thread has sent
+  // what was queued, anything sent would be waiting here.
+  qrnlTestFlushDatagrams(encoder.GetHandle());
+  EXPECT_FALSE(rx.Receive(0).has_value());
+  EXPECT_EQ(qrnlTestDroppedDatagrams(encoder.GetHandle()), 0);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 CLogQueueEntry Entry(long long line) {
   CLogQueueEntry entry;
   entry.line = line;
-  entry.message = L"m" + std::to_wstring(line);
+  entry.message.Assign(("m" + std::to_string(line)).c_str());
   return entry;
 }
 
@@ -35,7 +35,7 @@ TEST(LogQueue, DropsWhenFullAndDeliversInPositionOrder) {
   for (long long i = 0; i < 1024; ++i) {
     ASSERT_TRUE(ring->TryPop(out));
     EXPECT_EQ(out.line, i);
-    EXPECT_EQ(out.message, L"m" + std::to_wstring(i));
+    EXPECT_EQ(out.message.View(), "m" + std::to_string(i));
   }
   EXPECT_FALSE(ring->TryPop(out));
 }

@@ -70,7 +70,7 @@ TEST_F(StageHandOver, NothingIsAdoptedWithoutAChunk) {
 }
 
 // A feed table whose int setter can be held inside Configure, so that a chunk arrives
-// while a control thread holds the stage mutex.
+// while a control thread is still preparing its configuration.
 class HeldSetter {
  public:
   static CEncoderLibrary* Table() {
@@ -118,12 +118,29 @@ TEST_F(StageHandOver, AChunkDuringConfigureFeedsThePreviousConfiguration) {
   HeldSetter::Arm();
   std::thread control([&] { owner.Apply([](CSettings& s) { SetOn(s, false); }); });
   HeldSetter::WaitInside();
-  owner.Chunk();  // the try-lock fails: still fed with the destination on
+  owner.Chunk();  // nothing published yet: still fed with the destination on
   EXPECT_EQ(FeedRecorder::Chunks(), 2);
   HeldSetter::Release();
   control.join();
   owner.Chunk();  // adopts: no destination on any more
   EXPECT_EQ(FeedRecorder::Chunks(), 2);
+}
+
+// A control thread that holds the stage mutex for as long as it likes does not keep
+// the audio thread from adopting what was published before.
+TEST_F(StageHandOver, AChunkAdoptsWhileAControlThreadHoldsTheStageMutex) {
+  TestOwner owner(HeldSetter::Table());
+  owner.StartRunning({Dest(true)});
+  ASSERT_EQ(FeedRecorder::Chunks(), 1);
+
+  owner.Apply([](CSettings& s) { SetOn(s, false); });  // published, not adopted yet
+  HeldSetter::Arm();
+  std::thread control([&] { owner.Apply([](CSettings& s) { s.quality.bitrate = 400; }); });
+  HeldSetter::WaitInside();  // the stage mutex is held from here on
+  owner.Chunk();
+  EXPECT_EQ(FeedRecorder::Chunks(), 1) << "the published configuration was not adopted";
+  HeldSetter::Release();
+  control.join();
 }
 
 // An int setter that throws once when armed, as an allocation failure inside Configure
@@ -154,8 +171,8 @@ TEST_F(StageHandOver, AFailedConfigureReachesTheCallerAndFreesTheStage) {
       EXPECT_THROW(owner.ApplySettingsNow(), std::bad_alloc);
     else
       EXPECT_THROW(owner.ApplySettings(), std::bad_alloc);
-    // The stage mutex was released on the way out, and the configuration left pending
-    // before is still pending: the next chunk's try-lock succeeds and adopts it.
+    // The stage mutex was released on the way out, and the configuration published
+    // before is still published: the next chunk adopts it.
     owner.Chunk();
     ASSERT_EQ(FeedRecorder::Chunks(), 1);
     // The next pass completes.

@@ -7,6 +7,7 @@
 
 #include "storage/json_file.h"
 #include "storage/preset_provider_memory.h"
+#include "support/file_text.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -55,7 +56,7 @@ void Put(CPreset_Provider& provider, const char* name, const std::string& text) 
 std::string Get(CPreset_Provider& provider, const char* name) {
   auto stream = provider.OpenRead(name);
   if (!stream) return "<none>";
-  return std::string(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
+  return ReadAllText(*stream);
 }
 
 struct ReadCase {

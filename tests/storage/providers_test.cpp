@@ -8,26 +8,20 @@
 #include <functional>
 #include <iterator>
 
+#include "platform/storage_file.h"
+#include "storage/json_file.h"
 #include "storage/preset_provider_custom.h"
 #include "storage/preset_provider_directory.h"
 #include "storage/preset_provider_memory.h"
 #include "storage/storage_name.h"
 #include "support/fake_preset_manager.h"
 #include "support/log_capture.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(std::istream& stream) {
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in ? ReadAll(in) : "<none>";
-}
 
 // One provider with direct access to its back end.
 struct ProviderUnderTest {
@@ -53,7 +47,7 @@ class ProviderTest : public ::testing::TestWithParam<Kind> {
         };
         p.get = [memory](const std::string& name) {
           auto stream = memory->OpenRead(name);
-          return stream ? ReadAll(*stream) : "<none>";
+          return stream ? ReadAllText(*stream) : "<none>";
         };
         p.missing_read_code = ENOENT;
         p.remove_missing = false;
@@ -67,7 +61,7 @@ class ProviderTest : public ::testing::TestWithParam<Kind> {
         p.put = [base](const std::string& name, const std::string& text) {
           std::ofstream(base / name, std::ios::binary) << text;
         };
-        p.get = [base](const std::string& name) { return ReadFile(base / name); };
+        p.get = [base](const std::string& name) { return ReadFileText(base / name); };
         p.missing_read_code = ENOENT;
         p.remove_missing = true;
         break;
@@ -99,7 +93,7 @@ TEST_P(ProviderTest, WrittenTextArrivesWhenTheStreamIsFinishedAndReadsBack) {
   EXPECT_TRUE(p.provider->Exists("a.json"));
   auto in = p.provider->OpenRead("a.json");
   ASSERT_NE(in, nullptr);
-  EXPECT_EQ(ReadAll(*in), "{\"x\": 1}");
+  EXPECT_EQ(ReadAllText(*in), "{\"x\": 1}");
 }
 
 TEST_P(ProviderTest, MissingFileIsNotThereAndCannotBeRead) {
@@ -160,6 +154,11 @@ INSTANTIATE_TEST_SUITE_P(Providers, ProviderTest,
                            }
                          });
 
+TEST(StorageNames, TextThatIsNotUtf8MakesNoPath) {
+  EXPECT_THROW(Utf8ToPath("a\xE2\x82"), fs::filesystem_error);
+  EXPECT_EQ(PathToUtf8(Utf8ToPath("st\xC3\xA4te.json")), "st\xC3\xA4te.json");
+}
+
 TEST(ProviderErrorText, NamesEachCode) {
   CPreset_Provider_Memory provider;
   provider.SetErrorCode(kStorageEmptyFile);
@@ -169,7 +168,7 @@ TEST(ProviderErrorText, NamesEachCode) {
   provider.SetDetailText("JSON Parsing error 3:Invalid value. @offset=0 [truncated?]");
   EXPECT_EQ(provider.ErrorText(), "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]");
   provider.SetErrorCode(ENOENT);
-  EXPECT_EQ(provider.ErrorText(), std::generic_category().message(ENOENT));
+  EXPECT_EQ(provider.ErrorText(), platform::ErrorCodeText(ENOENT));
   EXPECT_FALSE(provider.SetErrorFromCode(std::make_error_code(std::errc::permission_denied)));
   EXPECT_EQ(provider.LastErrorCode(), EACCES);
   EXPECT_TRUE(provider.SetErrorFromCode(std::error_code()));
@@ -182,7 +181,7 @@ TEST(MemoryProvider, OpenWriteCreatesTheFileAtOnceAndRenameOntoItselfKeepsIt) {
   EXPECT_TRUE(provider.Exists("a.json"));
   stream.reset();
   auto in = provider.OpenRead("a.json");
-  EXPECT_EQ(ReadAll(*in), "");
+  EXPECT_EQ(ReadAllText(*in), "");
   EXPECT_TRUE(provider.Rename("a.json", "a.json"));
   EXPECT_TRUE(provider.Exists("a.json"));
   EXPECT_FALSE(provider.IsReadOnly());
@@ -200,16 +199,16 @@ TEST(CustomProvider, HandsTheHostFullUtf16PathsUnderItsBaseDirectory) {
   const std::string full = base + "/st\xC3\xA4te.json";
 #endif
   auto provider = host.MakeProvider(base.c_str());
-  EXPECT_EQ(PathToUtf8(provider->FullPath("st\xC3\xA4te.json")), full);
+  EXPECT_EQ(PathToUtf8(provider->FullPath(Utf8ToPath("st\xC3\xA4te.json"))), full);
   EXPECT_EQ(PathToUtf8(host.MakeProvider("")->FullPath("state.json")), "state.json");
 
   host.files[Utf8ToPath(full).u16string()] = "text";
-  auto in = provider->OpenRead("st\xC3\xA4te.json");
+  auto in = provider->OpenRead(Utf8ToPath("st\xC3\xA4te.json"));
   ASSERT_NE(in, nullptr);
-  EXPECT_EQ(ReadAll(*in), "text");
+  EXPECT_EQ(ReadAllText(*in), "text");
   EXPECT_EQ(host.texts_freed, 1);
   {
-    auto out = provider->OpenWrite("st\xC3\xA4te.json.tmp");
+    auto out = provider->OpenWrite(Utf8ToPath("st\xC3\xA4te.json.tmp"));
     EXPECT_EQ(host.calls.size(), 1u);  // nothing reaches the host before the commit
   }
   EXPECT_EQ(host.calls, (std::vector<std::string>{"read " + full, "write " + full + ".tmp "}));
@@ -255,6 +254,10 @@ TEST(DirectoryProvider, BecomesReadyWhenItsDirectoryAppears) {
   EXPECT_FALSE(provider.IsReady());
   EXPECT_TRUE(provider.IsReadOnly());
   EXPECT_TRUE(provider.BasePath().empty());
+  JsonDocument document;
+  document.SetObject();
+  EXPECT_FALSE(SaveJSONFile(provider, document, "state.json"));
+  EXPECT_EQ(provider.LastErrorCode(), EROFS);
   fs::create_directory(dir.path() / "later");
   EXPECT_TRUE(provider.IsReady());
   EXPECT_FALSE(provider.IsReadOnly());
@@ -301,9 +304,9 @@ TEST(DirectoryProvider, NeverWritesThroughALinkPlantedAtTheName) {
   ASSERT_NE(stream, nullptr);
   *stream << "mine";
   EXPECT_EQ(stream->Finish(), 0);
-  EXPECT_EQ(ReadFile(dir.path() / "victim"), "precious");
+  EXPECT_EQ(ReadFileText(dir.path() / "victim"), "precious");
   EXPECT_FALSE(fs::is_symlink(dir.path() / "store" / "state.json.tmp"));
-  EXPECT_EQ(ReadFile(dir.path() / "store" / "state.json.tmp"), "mine");
+  EXPECT_EQ(ReadFileText(dir.path() / "store" / "state.json.tmp"), "mine");
 }
 #endif
 

@@ -9,17 +9,12 @@
 #include "storage/preset_provider_directory.h"
 #include "support/fake_preset_manager.h"
 #include "support/faulty_storage_files.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<none>";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A document whose text takes several writes of the stream's buffer.
 JsonDocument LargeDocument() {
@@ -59,7 +54,7 @@ TEST(SaveFaults, DirectoryKeepsTheGoodFileWhateverStepFails) {
     if (fault.last_write) files.fail_write = 3;  // 2 full buffers, then the flush
     EXPECT_FALSE(SaveJSONFile(provider, document, "state.json"));
     EXPECT_EQ(provider.LastErrorCode(), ENOSPC);
-    EXPECT_EQ(ReadFile(dir.path() / "state.json"), "GOOD");
+    EXPECT_EQ(ReadFileText(dir.path() / "state.json"), "GOOD");
     EXPECT_FALSE(fs::exists(dir.path() / "state.json.tmp"));
     if (fault.step == FaultyStorageFiles::Step::Write) {
       EXPECT_EQ(files.writes, files.fail_write);
@@ -75,7 +70,7 @@ TEST(SaveFaults, DirectorySyncsBeforeItRenames) {
   ASSERT_TRUE(SaveJSONFile(provider, LargeDocument(), "state.json"));
   EXPECT_EQ(files.writes, 3);
   EXPECT_EQ(files.syncs, 1);
-  EXPECT_EQ(ReadFile(dir.path() / "state.json").substr(0, 14), "{\n    \"dests\":");
+  EXPECT_EQ(ReadFileText(dir.path() / "state.json").substr(0, 14), "{\n    \"dests\":");
 }
 
 TEST(SaveFaults, CustomProviderSeesAWriteTheHostDropped) {

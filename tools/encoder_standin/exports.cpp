@@ -84,7 +84,7 @@ QRNL_EXPORT void qrnlEncoderResetStream(void* handle) {
 }
 
 QRNL_EXPORT void qrnlEncoderFeedMpx(void* handle, const float* samples, int frames) {
-  if (Instance* instance = FindInstance(handle)) instance->Feed(samples, frames);
+  if (Instance* instance = FindFedInstance(handle)) instance->Feed(samples, frames);
 }
 
 QRNL_EXPORT int qrnlEncoderAddDestination(void* handle, const char* host, const char* port, int ttl,

@@ -1,14 +1,13 @@
 #include "instance.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
-namespace {
+#include "registry.h"
 
-constexpr std::size_t kMaxDestinations = 64;
-constexpr std::size_t kHeaderBytes = 12;
-constexpr std::size_t kReservedFrames = 4096;
+namespace {
 
 std::mutex g_iface_mutex;
 std::vector<std::string> g_interfaces = {"lo", "eth0"};
@@ -51,12 +50,13 @@ void SetConfiguredInterfaces(const char* names) {
   g_interfaces = std::move(list);
 }
 
-Instance::Instance(int serial) : serial_(serial), interfaces_(ConfiguredInterfaces()) {
-  datagram_.reserve(kHeaderBytes + 2 * kReservedFrames);
-  destinations_.reserve(kMaxDestinations);
+Instance::Instance(int serial)
+    : serial_(serial), current_(std::make_unique<DestinationList>()), interfaces_(ConfiguredInterfaces()) {
+  published_.store(current_.get(), std::memory_order_release);
 }
 
 Instance::~Instance() {
+  StopSender();
   {
     std::lock_guard lock(log_mutex_);
     log_stop_ = true;
@@ -65,44 +65,66 @@ Instance::~Instance() {
   if (log_thread_.joinable()) log_thread_.join();
 }
 
+void Instance::PublishDestinations(std::unique_ptr<DestinationList> list) {
+  published_.store(list.get(), std::memory_order_seq_cst);
+  // A feed that read the old list has announced itself before it read; once none is
+  // left, no later feed can reach the old list except through cells already claimed.
+  while (feeding_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+  const std::uint64_t claimed = queue_ ? queue_->Claimed() : 0;
+  retired_.push_back(RetiredList{std::move(current_), claimed});
+  current_ = std::move(list);
+  ReclaimLists();
+}
+
+void Instance::ReclaimLists() {
+  const std::uint64_t taken = queue_ ? queue_->Taken() : ~std::uint64_t{0};
+  while (!retired_.empty() && retired_.front().claimed <= taken) retired_.pop_front();
+}
+
 int Instance::AddDestination(const char* host, const char* port, int ttl, const char* iface,
                              bool qos) {
   (void)iface;  // sent through the system's routing whatever the name says
   auto sender = std::make_unique<UdpSender>();
   if (!sender->Open(host, port, ttl, qos)) return -1;
-  std::lock_guard lock(feed_mutex_);
-  if (destinations_.size() >= kMaxDestinations) return -1;
+  std::lock_guard lock(destination_mutex_);
+  if (current_->size() >= DatagramQueue::kMaxDestinations) return -1;
+  if (!queue_) {
+    queue_ = std::make_unique<DatagramQueue>();
+    sender_thread_ = std::thread([this] { SenderLoop(); });
+  }
   const int id = next_id_++;
-  destinations_.push_back(Destination{id, std::move(sender)});
+  auto list = std::make_unique<DestinationList>(*current_);
+  list->push_back(std::make_shared<Destination>(id, std::move(sender)));
+  PublishDestinations(std::move(list));
   return id;
 }
 
 bool Instance::RemoveDestination(int id) {
-  std::unique_ptr<UdpSender> closing;
-  std::lock_guard lock(feed_mutex_);
-  auto it = std::find_if(destinations_.begin(), destinations_.end(),
-                         [id](const Destination& d) { return d.id == id; });
-  if (it == destinations_.end()) return false;
-  closing = std::move(it->sender);
-  destinations_.erase(it);
+  std::lock_guard lock(destination_mutex_);
+  auto list = std::make_unique<DestinationList>(*current_);
+  auto it = std::find_if(list->begin(), list->end(),
+                         [id](const std::shared_ptr<Destination>& d) { return d->id == id; });
+  if (it == list->end()) return false;
+  list->erase(it);
+  PublishDestinations(std::move(list));
   return true;
 }
 
 bool Instance::SetDestinationQoS(int id, bool qos) {
-  std::lock_guard lock(feed_mutex_);
-  for (auto& d : destinations_)
-    if (d.id == id) return d.sender->SetQoS(qos);
+  std::lock_guard lock(destination_mutex_);
+  for (const auto& d : *current_)
+    if (d->id == id) return d->sender->SetQoS(qos);
   return false;
 }
 
 void Instance::ClearDestinations() {
-  std::lock_guard lock(feed_mutex_);
-  destinations_.clear();
+  std::lock_guard lock(destination_mutex_);
+  PublishDestinations(std::make_unique<DestinationList>());
 }
 
 void Instance::ResetStream() {
-  std::lock_guard lock(feed_mutex_);
-  for (auto& d : destinations_) d.sequence = 0;
+  std::lock_guard lock(destination_mutex_);
+  for (const auto& d : *current_) d->sequence.store(0, std::memory_order_relaxed);
 }
 
 void Instance::Feed(const float* samples, int frames) {
@@ -110,32 +132,74 @@ void Instance::Feed(const float* samples, int frames) {
   fed_frames_.fetch_add(frames, std::memory_order_relaxed);
   fed_chunks_.fetch_add(1, std::memory_order_relaxed);
 
-  std::lock_guard lock(feed_mutex_);
-  for (int i = 0; i < frames; ++i) peak_ = std::max(peak_, std::fabs(samples[i]));
-  if (destinations_.empty()) return;
+  float peak = 0.0f;
+  for (int i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(samples[i]));
+  float seen = peak_.load(std::memory_order_relaxed);
+  while (peak > seen && !peak_.compare_exchange_weak(seen, peak, std::memory_order_relaxed)) {
+  }
 
-  datagram_.resize(kHeaderBytes + 2 * static_cast<std::size_t>(frames));
-  unsigned char* out = datagram_.data();
+  feeding_.fetch_add(1, std::memory_order_seq_cst);
+  const DestinationList& list = *published_.load(std::memory_order_seq_cst);
+  if (!list.empty()) QueueDatagram(list, samples, frames);
+  feeding_.fetch_sub(1, std::memory_order_release);
+}
+
+void Instance::QueueDatagram(const DestinationList& list, const float* samples, int frames) {
+  DatagramQueue::Cell* cell =
+      static_cast<std::size_t>(frames) <= DatagramQueue::kMaxFrames ? queue_->Claim() : nullptr;
+  if (!cell) {
+    for (const auto& d : list) d->sequence.fetch_add(1, std::memory_order_relaxed);
+    dropped_.fetch_add(static_cast<long long>(list.size()), std::memory_order_relaxed);
+    return;
+  }
+  unsigned char* out = cell->datagram;
   std::memcpy(out, "QRNL", 4);
   PutBigEndian32(out + 8, static_cast<std::uint32_t>(frames));
-  unsigned char* pcm = out + kHeaderBytes;
+  unsigned char* pcm = out + DatagramQueue::kHeaderBytes;
   for (int i = 0; i < frames; ++i) {
     const auto v = static_cast<std::uint16_t>(ToPcm16(samples[i]));
     pcm[2 * i] = static_cast<unsigned char>(v >> 8);
     pcm[2 * i + 1] = static_cast<unsigned char>(v);
   }
-  for (auto& d : destinations_) {
-    PutBigEndian32(out + 4, d.sequence++);
-    d.sender->Send(out, datagram_.size());
+  cell->size = DatagramQueue::kHeaderBytes + 2 * static_cast<std::size_t>(frames);
+  cell->destinations = &list;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    cell->sequences[i] = list[i]->sequence.fetch_add(1, std::memory_order_relaxed);
+  queue_->Publish(cell);
+}
+
+void Instance::SenderLoop() {
+  // Polls: the feed must not wake this thread, since waking is a system call.
+  for (;;) {
+    const bool stopping = sender_stop_.load(std::memory_order_acquire);
+    while (DatagramQueue::Cell* cell = stopping || !SendersPaused() ? queue_->Front() : nullptr) {
+      const DestinationList& list = *cell->destinations;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        PutBigEndian32(cell->datagram + 4, cell->sequences[i]);
+        list[i]->sender->Send(cell->datagram, cell->size);
+      }
+      queue_->PopFront(cell);
+    }
+    if (stopping) return;  // everything queued before the stop was sent
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
-float Instance::TakePeak() {
-  std::lock_guard lock(feed_mutex_);
-  const float peak = peak_;
-  peak_ = 0.0f;
-  return peak;
+void Instance::StopSender() {
+  if (!sender_thread_.joinable()) return;
+  sender_stop_.store(true, std::memory_order_release);
+  sender_thread_.join();
 }
+
+void Instance::FlushDatagrams() {
+  std::lock_guard lock(destination_mutex_);
+  if (!queue_) return;
+  const std::uint64_t claimed = queue_->Claimed();
+  while (queue_->Taken() < claimed) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  ReclaimLists();
+}
+
+float Instance::TakePeak() { return peak_.exchange(0.0f, std::memory_order_relaxed); }
 
 void Instance::SetLogger(QrnlLogCallback callback, void* user) {
   std::lock_guard lock(log_mutex_);

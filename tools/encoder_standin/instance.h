@@ -2,8 +2,15 @@
 // for each fed chunk, its logger thread and its interface list.
 //
 // Feeding (the plug-in's audio thread) runs beside destination, setting and
-// interface calls (control threads) and the logger thread; every member that two of
-// them share is guarded.
+// interface calls (control threads), the sender thread and the logger thread. The feed
+// is real-time safe, so that what the plug-in's audio path costs can be measured: it
+// shares no lock with anyone. It reads the destinations through an atomic pointer to
+// an immutable list, and hands each chunk's datagram to the instance's sender thread
+// through a bounded lock-free queue (DatagramQueue); the sender thread calls sendto.
+// When the queue is full the chunk's datagrams are dropped and counted, never waited
+// for; their sequence numbers are used up all the same, so a receiver sees the gap.
+// Control calls keep their own mutex and reclaim old destination lists once neither a
+// feed nor a queued datagram can reach them.
 #pragma once
 
 #include <atomic>
@@ -17,8 +24,19 @@
 #include <thread>
 #include <vector>
 
+#include "datagram_queue.h"
 #include "encoder/encoder_api.h"
 #include "udp_sender.h"
+
+// One destination; shared by every list that holds it, closed with the last one.
+class Destination {
+ public:
+  Destination(int id, std::unique_ptr<UdpSender> sender) : id(id), sender(std::move(sender)) {}
+  const int id;
+  const std::unique_ptr<UdpSender> sender;
+  // The next datagram's number; the feed takes numbers, ResetStream sets it to 0.
+  std::atomic<std::uint32_t> sequence{0};
+};
 
 class Instance {
  public:
@@ -37,11 +55,15 @@ class Instance {
   void ClearDestinations();
   void ResetStream();
 
-  // Sends the chunk to every destination as one datagram; no allocation once the
-  // datagram buffer is as large as the largest chunk fed so far.
+  // Queues the chunk as one datagram for every destination. Never blocks, locks,
+  // allocates or makes a system call.
   void Feed(const float* samples, int frames);
   long long FedFrames() const { return fed_frames_.load(); }
   long long FedChunks() const { return fed_chunks_.load(); }
+  // Datagrams dropped because the queue was full or the chunk too large for a cell.
+  long long DroppedDatagrams() const { return dropped_.load(); }
+  // Returns once every datagram queued before the call has been sent.
+  void FlushDatagrams();
   float TakePeak();
 
   void SetLogger(QrnlLogCallback callback, void* user);
@@ -56,22 +78,36 @@ class Instance {
   const char* InterfaceName(int index);
 
  private:
-  struct Destination {
-    int id;
-    std::unique_ptr<UdpSender> sender;
-    std::uint32_t sequence = 0;
+  struct RetiredList {
+    std::unique_ptr<DestinationList> list;
+    std::uint64_t claimed;  // free once the sender has taken this many cells
   };
+  // Under destination_mutex_: publishes `list` in place of the current one and retires
+  // that one.
+  void PublishDestinations(std::unique_ptr<DestinationList> list);
+  // Under destination_mutex_: frees retired lists that nothing can reach any more.
+  void ReclaimLists();
+  // [feed] Claims a cell and fills it, or drops and counts.
+  void QueueDatagram(const DestinationList& list, const float* samples, int frames);
+  void SenderLoop();
+  void StopSender();
   void LoggerLoop();
 
   const int serial_;
 
-  std::mutex feed_mutex_;  // destinations, sequence numbers, datagram buffer, peak
-  std::vector<Destination> destinations_;
+  std::mutex destination_mutex_;  // control calls only: lists, ids, the sender thread
+  std::unique_ptr<DestinationList> current_;
+  std::deque<RetiredList> retired_;
   int next_id_ = 0;
-  std::vector<unsigned char> datagram_;
-  float peak_ = 0.0f;
+  std::atomic<const DestinationList*> published_{nullptr};
+  std::atomic<int> feeding_{0};  // feeds between reading published_ and queueing
+  std::unique_ptr<DatagramQueue> queue_;  // made with the first destination
+  std::thread sender_thread_;
+  std::atomic<bool> sender_stop_{false};
+  std::atomic<float> peak_{0.0f};
   std::atomic<long long> fed_frames_{0};
   std::atomic<long long> fed_chunks_{0};
+  std::atomic<long long> dropped_{0};
 
   std::mutex log_mutex_;  // callback, queue, thread state
   std::condition_variable log_wake_;

@@ -39,7 +39,7 @@ QRNL_STANDIN_API void qrnlTestClearJournal();
 QRNL_STANDIN_API unsigned qrnlTestThreadTag();
 // The tag of the thread that made journal line `index` (from 0); 0 when there is none.
 QRNL_STANDIN_API unsigned qrnlTestJournalThread(int index);
-// Clears the journal and the switches, restores the default interface list, and
+// Clears the journal and the switches (the sender pause too), restores the default interface list, and
 // numbers the next instance #1 again (instances still alive keep their numbers).
 QRNL_STANDIN_API void qrnlTestReset();
 QRNL_STANDIN_API void qrnlTestSetFailures(unsigned flags);
@@ -50,6 +50,14 @@ QRNL_STANDIN_API void qrnlTestSetInterfaces(const char* names);
 QRNL_STANDIN_API long long qrnlTestFedFrames(void* handle);
 QRNL_STANDIN_API long long qrnlTestFedChunks(void* handle);
 QRNL_STANDIN_API int qrnlTestLiveInstances();
+// Datagrams the instance dropped because its send queue was full (or a chunk was larger
+// than 4096 frames); -1 for an unknown handle.
+QRNL_STANDIN_API long long qrnlTestDroppedDatagrams(void* handle);
+// Returns once the instance's sender thread has sent every datagram queued before.
+QRNL_STANDIN_API void qrnlTestFlushDatagrams(void* handle);
+// Non-zero holds every instance's sender thread (datagrams stay queued), 0 lets them go
+// on; reset clears it. An instance being deleted sends what it holds regardless.
+QRNL_STANDIN_API void qrnlTestPauseSenders(int paused);
 // Queues a log line (text may be null) for the instance's logger thread; 0 when the
 // handle is unknown.
 QRNL_STANDIN_API int qrnlTestEmitLog(void* handle, int type, const char* text);

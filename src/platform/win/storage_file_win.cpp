@@ -42,7 +42,7 @@ int ErrnoFromSystemError(DWORD error) {
 
 int CreateFileExclusive(const std::filesystem::path& path, int& fd) {
   // _O_EXCL fails on anything at the name, a reparse point included.
-  fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
+  fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
               _S_IREAD | _S_IWRITE);
   return fd < 0 ? errno : 0;
 }
