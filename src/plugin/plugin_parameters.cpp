@@ -13,6 +13,11 @@ CPluginParameters::CPluginParameters(const CPluginParameters& source) {
   for (const auto& [name, value] : source.values_) values_[name.c_str()] = value.c_str();
 }
 
+CPluginParameters::CPluginParameters(const CPluginParameters& source, WithProvider)
+    : CPluginParameters(source) {
+  storage_provider = source.storage_provider;
+}
+
 CPluginParameters::~CPluginParameters() = default;
 
 void CPluginParameters::SetParameter(const std::string& name, const std::string& value) {

@@ -23,6 +23,10 @@ class CPluginParameters {
   // while holding the source's mutex. The copy has a mutex of its own and no storage
   // provider.
   CPluginParameters(const CPluginParameters& source);
+  // [any-thread] The same copy, sharing the source's storage provider as well: an
+  // instance's own set.
+  struct WithProvider {};
+  CPluginParameters(const CPluginParameters& source, WithProvider);
   CPluginParameters& operator=(const CPluginParameters&) = delete;
 
   virtual ~CPluginParameters();

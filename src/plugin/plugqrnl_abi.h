@@ -118,6 +118,7 @@ typedef struct PluginMetadataPair {
   const char* name;
   const char* value;
 } PluginMetadataPair;
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginMetadataPair, value) == 8, "PluginMetadataPair.value");
 PLUGQRNL_STATIC_ASSERT(sizeof(PluginMetadataPair) == 16, "PluginMetadataPair size");
 
 /* One auxiliary output, as GetAuxOutputInfos hands it out (32 bytes). The record and
@@ -130,6 +131,7 @@ typedef struct PluginAuxOutputInfo {
   int32_t channels;              /* 0x14 */
   float* buffer;                 /* 0x18: 64-byte aligned, or null */
 } PluginAuxOutputInfo;
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginAuxOutputInfo, description) == 8, "aux.description");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginAuxOutputInfo, sample_rate) == 16, "aux.sample_rate");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginAuxOutputInfo, channels) == 20, "aux.channels");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginAuxOutputInfo, buffer) == 24, "aux.buffer");
@@ -458,24 +460,63 @@ typedef struct PluginDescriptor {
   int (*ExtraInstanceHook)(PluginInstance* instance);
 } PluginDescriptor;
 
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, size) == 0x00, "descriptor.size");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, header) == 0x04, "descriptor.header");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, insert_position) == 0x05, "descriptor.insert_position");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, flags) == 0x06, "descriptor.flags");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, name) == 0x08, "descriptor.name");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, file_version) == 0x10, "descriptor.file_version");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, version) == 0x18, "descriptor.version");
-PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, default_frames) == 0x20, "descriptor+0x20");
-PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, sample_rate) == 0x30, "descriptor+0x30");
-PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, StaticInit) == 0x38, "slot 0x038");
-PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, NewParameters) == 0x60, "slot 0x060");
-PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, CreateInstance) == 0x88, "slot 0x088");
-PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, StartUpdate) == 0xb8, "slot 0x0b8");
-PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, ProcessAudio) == 0xd0, "slot 0x0d0");
-PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, ProcessJson) == 0xf0, "slot 0x0f0");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, default_frames) == 0x20, "descriptor.default_frames");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, channel_count) == 0x24, "descriptor.channel_count");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, audio_input_count) == 0x28, "descriptor.audio_input_count");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, audio_output_count) == 0x2c, "descriptor.audio_output_count");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, sample_rate) == 0x30, "descriptor.sample_rate");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, reserved0) == 0x34, "descriptor.reserved0");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, StaticInit) == 0x038, "slot 0x038");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, StaticExit) == 0x040, "slot 0x040");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, CheckCompatibility) == 0x048, "slot 0x048");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, SetLoggerCallback) == 0x050, "slot 0x050");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, SetLogLevel) == 0x058, "slot 0x058");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, NewParameters) == 0x060, "slot 0x060");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, FreeParameters) == 0x068, "slot 0x068");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, SetParameter) == 0x070, "slot 0x070");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, GetParameter) == 0x078, "slot 0x078");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, FreeParameter) == 0x080, "slot 0x080");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, CreateInstance) == 0x088, "slot 0x088");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, TerminateInstance) == 0x090, "slot 0x090");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, DeleteInstance) == 0x098, "slot 0x098");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, SetMetadata) == 0x0a0, "slot 0x0a0");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, GetMetadataInfos) == 0x0a8, "slot 0x0a8");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, FreeMetadataInfos) == 0x0b0, "slot 0x0b0");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, StartUpdate) == 0x0b8, "slot 0x0b8");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, StopUpdate) == 0x0c0, "slot 0x0c0");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, GetInfoFlag) == 0x0c8, "slot 0x0c8");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, ProcessAudio) == 0x0d0, "slot 0x0d0");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, GetEstimatedDelay) == 0x0d8, "slot 0x0d8");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, NewClient) == 0x0e0, "slot 0x0e0");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, DeleteClient) == 0x0e8, "slot 0x0e8");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, ProcessJson) == 0x0f0, "slot 0x0f0");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, FreeJsonAnswer) == 0x0f8, "slot 0x0f8");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, LoadState) == 0x100, "slot 0x100");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, SaveState) == 0x108, "slot 0x108");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, MyGetProcessXML) == 0x110, "slot 0x110");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, reserved_118) == 0x118, "slot 0x118");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, CreateInstance3) == 0x120, "slot 0x120");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, GetPossibleProcessChunkFrames) == 0x128, "slot 0x128");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, GetProcessChunkFrames) == 0x130, "slot 0x130");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, SetPresetManager) == 0x138, "slot 0x138");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, SetMetadataMulti) == 0x140, "slot 0x140");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, IsOperating) == 0x148, "slot 0x148");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, TerminateUpdate) == 0x150, "slot 0x150");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, SetupInstanceHook3) == 0x158, "slot 0x158");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, SetupInstanceHook1) == 0x160, "slot 0x160");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, SetupInstanceHook2) == 0x168, "slot 0x168");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, GetAuxOutputInfos) == 0x170, "slot 0x170");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, FreeAuxOutputInfos) == 0x178, "slot 0x178");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, ActivateAuxiliaryAudioID) == 0x180, "slot 0x180");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, IsActivatedAuxiliaryAudioID) == 0x188, "slot 0x188");
+PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, GetEstimatedDelayAuxiliaryAudioID) == 0x190, "slot 0x190");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, GetVarsXMLInst) == 0x198, "slot 0x198");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, reserved_1a0) == 0x1a0, "slot 0x1a0");
 PLUGQRNL_STATIC_ASSERT(offsetof(PluginDescriptor, ExtraInstanceHook) == 0x1a8, "slot 0x1a8");

@@ -35,6 +35,14 @@ class FakePresetManager {
   bool refuse_reads = false;
   std::vector<std::u16string> listed;  // what list answers
 
+  // Calls `install` with the eight functions in SetPresetManager's order and this
+  // object as the user data, the way a host lends them.
+  template <typename Install>
+  void Lend(Install&& install) {
+    install(&Read, &FreeText, &Write, &Exists, &List, &FreeList, &Remove, &Rename,
+            static_cast<void*>(this));
+  }
+
  private:
   static const char* Read(const PluginWChar* path, void* user);
   static void FreeText(const char* text, void* user);

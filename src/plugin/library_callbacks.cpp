@@ -1,0 +1,101 @@
+// The library-wide callbacks: initialisation with its user count, the host check, and
+// the connection of the logging to the host.
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+#include "encoder/encoder_library.h"
+#include "log/log_setup.h"
+#include "plugin/callback_frame.h"
+#include "plugin/library_globals.h"
+#include "plugin/plugin_callbacks.h"
+
+namespace {
+
+// One set per loaded library. The destructor is the clean-up at unload (process exit
+// or the host's unloading of the library); it has nothing to release, because the
+// encoder library stays loaded until the process ends.
+struct LibraryGlobals {
+  std::mutex mutex;                  // serialises StaticInit, StaticExit and the clean-up
+  std::int32_t static_init_count = 0;
+  bool cached_result = false;        // result of the last library-wide initialisation
+  bool cleanup_done = false;
+  LibraryInitialisation initialisation = [] { return LoadEncoderLibrary(); };
+
+  ~LibraryGlobals() {
+    std::lock_guard<std::mutex> lock(mutex);
+    cleanup_done = true;
+  }
+};
+
+LibraryGlobals g_library;
+
+constexpr std::uint8_t kAcceptedHostFamily = 1;
+constexpr std::uint8_t kFirstVersionWithVarsLevel = 5;
+constexpr std::int32_t kNeededVarsLevel = 2;
+constexpr std::size_t kVersionOffset = 0x04;
+constexpr std::size_t kFamilyOffset = 0x05;
+constexpr std::size_t kVarsLevelOffset = 0x158;
+
+}  // namespace
+
+LibraryInitialisation SetLibraryInitialisationForTesting(LibraryInitialisation initialisation) {
+  std::lock_guard<std::mutex> lock(g_library.mutex);
+  LibraryInitialisation before = g_library.initialisation;
+  g_library.initialisation = initialisation;
+  return before;
+}
+
+extern "C" {
+
+int plugqrnl_StaticInit(void) {
+  return CatchFrame("StaticInit", 0, [] {
+    std::lock_guard<std::mutex> lock(g_library.mutex);
+    if (++g_library.static_init_count == 1) {
+      // A failed or interrupted initialisation must not leave an older success behind
+      // for later calls to report.
+      g_library.cached_result = false;
+      g_library.cached_result = g_library.initialisation();
+      if (!g_library.cached_result) LOGM(LL_FATAL, "Error creating the process instance, aborting");
+    }
+    return g_library.cached_result ? 1 : 0;
+  });
+}
+
+void plugqrnl_StaticExit(void) {
+  CatchFrame("StaticExit", NoResult{}, [] {
+    std::lock_guard<std::mutex> lock(g_library.mutex);
+    --g_library.static_init_count;
+    return NoResult{};
+  });
+}
+
+int plugqrnl_CheckCompatibility(const PluginHostInfo* info) {
+  return CatchFrame("CheckCompatibility", 0, [info] {
+    if (info == nullptr) return 0;
+    // Only the fields this check needs are read: an older host's record is shorter and
+    // ends before the vars level.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(info);
+    const std::uint8_t version = bytes[kVersionOffset];
+    if (bytes[kFamilyOffset] != kAcceptedHostFamily) return 0;
+    LOGM(LL_VERB5, "Host family ", static_cast<int>(kAcceptedHostFamily), " accepted");
+    std::int32_t vars_level = 0;
+    if (version >= kFirstVersionWithVarsLevel)
+      std::memcpy(&vars_level, bytes + kVarsLevelOffset, sizeof vars_level);
+    if (version >= kFirstVersionWithVarsLevel && vars_level >= kNeededVarsLevel) return 1;
+    LOGM(LL_WARN, "This plugins needs a newer host vars compatibility (has ", vars_level,
+         " but need ", kNeededVarsLevel, ")");
+    return 0;
+  });
+}
+
+void plugqrnl_SetLoggerCallback(HostLogCallback callback) {
+  CatchFrame("SetLoggerCallback", NoResult{}, [callback] {
+    InstallHostLogCallback(callback);
+    return NoResult{};
+  });
+}
+
+void plugqrnl_SetLogLevel(int level) { SetLogLevel(level); }
+
+}  // extern "C"

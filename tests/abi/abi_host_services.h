@@ -1,0 +1,31 @@
+// The host's services for the C-ABI tests: the shared FakeHostServices behind a narrow
+// face, because its services-table declaration and the boundary header's describe the
+// same bytes under the same names and cannot meet in one unit.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class FakeHostServices;
+struct HostServicesTable;
+
+class AbiHostServices {
+ public:
+  AbiHostServices();
+  ~AbiHostServices();
+
+  const HostServicesTable* Table() const;
+  void* Handle();
+  std::vector<std::string> Calls() const;
+  void ClearCalls();
+  std::size_t Count(const std::string& prefix) const;
+  // Ids of live objects made by the create entry at `offset` (0x48 timers, 0x70 events).
+  std::vector<int> Live(std::size_t offset) const;
+  // Fires timer `id` once on its thread and waits; false when it is not started.
+  bool Tick(int id);
+
+ private:
+  std::unique_ptr<FakeHostServices> fake_;
+};
