@@ -1,6 +1,5 @@
-// The host's services for the C-ABI tests: the shared FakeHostServices behind a narrow
-// face, because its services-table declaration and the boundary header's describe the
-// same bytes under the same names and cannot meet in one unit.
+// The host's services for the C-ABI tests: the shared FakeHostServices behind the narrow
+// face these tests need, so they see only the table, the handle and the recorded calls.
 #pragma once
 
 #include <cstddef>
