@@ -1,0 +1,89 @@
+// DirectoryWatch over ReadDirectoryChangesW, with overlapped reads so that Stop can end
+// the watching thread at once.
+#include <windows.h>
+
+#include <thread>
+
+#include "tool_platform.h"
+#include "win/wide_text.h"
+
+namespace hostplat {
+
+struct DirectoryWatch::Impl {
+  HANDLE directory = INVALID_HANDLE_VALUE;
+  HANDLE stop = nullptr;
+  HANDLE done = nullptr;
+  bool recursive = false;
+  Callback callback;
+  std::thread thread;
+
+  void Run() {
+    alignas(DWORD) unsigned char buffer[32768];
+    constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                              FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
+    for (;;) {
+      OVERLAPPED overlapped{};
+      overlapped.hEvent = done;
+      ResetEvent(done);
+      if (!ReadDirectoryChangesW(directory, buffer, sizeof buffer, recursive ? TRUE : FALSE, kFilter,
+                                 nullptr, &overlapped, nullptr))
+        return;
+      HANDLE both[2] = {done, stop};
+      if (WaitForMultipleObjects(2, both, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        CancelIoEx(directory, &overlapped);
+        DWORD ignored = 0;
+        GetOverlappedResult(directory, &overlapped, &ignored, TRUE);
+        return;
+      }
+      DWORD length = 0;
+      if (!GetOverlappedResult(directory, &overlapped, &length, FALSE) || length == 0) continue;
+      for (DWORD at = 0;;) {
+        const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer + at);
+        int kind = kFileModified;
+        switch (info->Action) {
+          case FILE_ACTION_ADDED: kind = kFileAdded; break;
+          case FILE_ACTION_REMOVED: kind = kFileRemoved; break;
+          case FILE_ACTION_RENAMED_OLD_NAME: kind = kFileRenamedAway; break;
+          case FILE_ACTION_RENAMED_NEW_NAME: kind = kFileRenamedHere; break;
+          default: break;
+        }
+        callback(kind, Narrow(info->FileName, static_cast<int>(info->FileNameLength / sizeof(wchar_t))));
+        if (info->NextEntryOffset == 0) break;
+        at += info->NextEntryOffset;
+      }
+    }
+  }
+
+  ~Impl() {
+    if (thread.joinable()) {
+      SetEvent(stop);
+      thread.join();
+    }
+    if (directory != INVALID_HANDLE_VALUE) CloseHandle(directory);
+    if (stop) CloseHandle(stop);
+    if (done) CloseHandle(done);
+  }
+};
+
+DirectoryWatch::DirectoryWatch() = default;
+DirectoryWatch::~DirectoryWatch() { Stop(); }
+
+bool DirectoryWatch::Start(const std::string& directory, bool recursive, Callback callback) {
+  Stop();
+  auto impl = std::make_unique<Impl>();
+  impl->directory = CreateFileW(Wide(directory).c_str(), FILE_LIST_DIRECTORY,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+  impl->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  impl->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (impl->directory == INVALID_HANDLE_VALUE || !impl->stop || !impl->done) return false;
+  impl->recursive = recursive;
+  impl->callback = std::move(callback);
+  impl->thread = std::thread([p = impl.get()] { p->Run(); });
+  impl_ = std::move(impl);
+  return true;
+}
+
+void DirectoryWatch::Stop() { impl_.reset(); }
+
+}  // namespace hostplat
