@@ -103,6 +103,7 @@ TEST(StreamCheck, DatagramsSentFollowsFromWhereTheStreamBegan) {
   } cases[] = {
       {256, 5, 7, 100, 0},
       {256, 0, 1, 10, 0},
+      {256, 9, 9, 50, 0},        // arrived while its own chunk was still being fed
       {1024, 200, 201, 900, 0},  // 1024 frames: chunk boundaries repeat every 375 chunks
       {960, 3, 40, 400, 2},      // the first two datagrams never arrived
   };
@@ -113,7 +114,7 @@ TEST(StreamCheck, DatagramsSentFollowsFromWhereTheStreamBegan) {
     ASSERT_TRUE(sent) << c.frames;
     EXPECT_EQ(*sent, c.fed - c.started_chunk + c.first_sequence) << c.frames;
   }
-  EXPECT_FALSE(DatagramsSent(10, 0, 0, 0, 256));  // nothing arrived
+  EXPECT_FALSE(DatagramsSent(10, 5, 0, 256 * 7, 256));  // no chunk up to 5 starts there
 }
 
 }  // namespace

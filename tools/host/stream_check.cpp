@@ -132,13 +132,13 @@ std::optional<std::int64_t> StreamCheck::SequenceZeroSample() const {
 std::optional<std::uint64_t> DatagramsSent(std::uint64_t fed_chunks, std::uint64_t fed_at_first,
                                            std::uint32_t first_sequence, std::int64_t zero_sample,
                                            std::uint32_t frames) {
-  if (frames == 0 || fed_at_first == 0) return std::nullopt;
+  if (frames == 0) return std::nullopt;
   constexpr std::uint64_t kPeriod = mpxsignal::kSampleRate;
   const std::uint64_t first_sample =
       (static_cast<std::uint64_t>(zero_sample) + std::uint64_t{first_sequence} * frames) % kPeriod;
-  // The latest chunk c < fed_at_first with c * frames = first_sample (mod the period).
+  // The latest chunk c <= fed_at_first with c * frames = first_sample (mod the period).
   const std::uint64_t span = kPeriod * frames;  // more than a full cycle of residues
-  for (std::uint64_t back = 1; back <= fed_at_first && back <= span; ++back) {
+  for (std::uint64_t back = 0; back <= fed_at_first && back <= span; ++back) {
     const std::uint64_t c = fed_at_first - back;
     if ((c * frames) % kPeriod != first_sample) continue;
     if (c < first_sequence) return std::nullopt;  // sequence 0 would precede the stream

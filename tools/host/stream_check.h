@@ -38,11 +38,11 @@ struct StreamCounts {
 };
 
 // [any-thread] How many datagrams the encoder sent in all, from what the host knows:
-// `fed_chunks` chunks were fed; the first datagram (sequence `first_sequence`) had been
-// fed by the time `fed_at_first` chunks were; and sequence 0 starts at `zero_sample`
-// of the generated signal (modulo its one-second period). The sending began with the
-// latest chunk before `fed_at_first` whose place in the signal fits. Nothing when no
-// chunk fits.
+// `fed_chunks` chunks were fed; the first datagram (sequence `first_sequence`) arrived
+// when `fed_at_first` chunks had been fed (its own chunk among them, or still being
+// fed); and sequence 0 starts at `zero_sample` of the generated signal (modulo its
+// one-second period). The sending began with the latest chunk up to `fed_at_first`
+// whose place in the signal fits. Nothing when no chunk fits.
 std::optional<std::uint64_t> DatagramsSent(std::uint64_t fed_chunks, std::uint64_t fed_at_first,
                                            std::uint32_t first_sequence, std::int64_t zero_sample,
                                            std::uint32_t frames);
