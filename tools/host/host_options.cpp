@@ -118,7 +118,7 @@ options:
   --dest HOST:PORT    a destination, repeatable (replaces the stored ones)
   --set JSON          a "set" request body such as {"settings":{...}}, repeatable
   --param NAME=VALUE  a host parameter, repeatable
-  --state-dir DIR     keep the plug-in's state in DIR/state (save path)
+  --state-dir DIR     the save path: the plug-in keeps its state file in DIR
   --preset-dir DIR    keep it in DIR through the host's preset manager
   --log-level L       0-10 or FATAL, ERROR, WARN, INFO, VERB ... DEBUG (default INFO)
   --receive PORT      receive and check the stream on 127.0.0.1:PORT (0: any free port)

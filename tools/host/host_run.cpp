@@ -41,15 +41,24 @@ std::string DefaultPlugin() {
   return hostplat::ExecutableDirectory() + hostplat::kPathSeparator + hostplat::kPluginFileName;
 }
 
-// Loads and opens the plug-in; the error line is printed here.
-bool OpenPlugin(PluginHost& plugin, const HostOptions& options) {
+// Exit codes: 0 clean, 1 a fault, 2 bad command line, 3 the plug-in cannot stream yet
+// (no exports, or no timer attached on StartUpdate, so its encoder never starts),
+// 130 stopped by Ctrl-C.
+constexpr int kFault = 1, kIncomplete = 3, kInterrupted = 130;
+
+// Loads and opens the plug-in; the error line is printed here. Returns 0 or the exit code.
+int OpenPlugin(PluginHost& plugin, const HostOptions& options) {
   std::string error;
   const std::string path = options.plugin.empty() ? DefaultPlugin() : options.plugin;
-  if (!plugin.Load(path, options.log_level, error) || !plugin.Open(options, error)) {
+  if (!plugin.Load(path, options.log_level, error)) {
     ToolMessage("error: " + error);
-    return false;
+    return error.find("has no export") != std::string::npos ? kIncomplete : kFault;
   }
-  return true;
+  if (!plugin.Open(options, error)) {
+    ToolMessage("error: " + error);
+    return kFault;
+  }
+  return 0;
 }
 
 // The audio thread: generated chunks, paced from the steady clock (or as fast as
@@ -61,12 +70,13 @@ struct AudioFeed {
   std::uint64_t total_chunks;
   bool file_mode;
   CostMeter meter;
-  std::atomic<std::uint64_t> fed{0};
+  std::atomic<std::uint64_t>& fed;  // chunks handed to ProcessAudio so far
   std::atomic<bool> stop{false};
   Clock::time_point started, ended;
 
-  AudioFeed(const PluginDescriptor* p, PluginInstance* i, std::uint32_t n, std::uint64_t total, bool fast)
-      : plugin(p), instance(i), frames(n), total_chunks(total), file_mode(fast), meter(n, total) {}
+  AudioFeed(const PluginDescriptor* p, PluginInstance* i, std::uint32_t n, std::uint64_t total, bool fast,
+            std::atomic<std::uint64_t>& counter)
+      : plugin(p), instance(i), frames(n), total_chunks(total), file_mode(fast), meter(n, total), fed(counter) {}
 
   void Run() {
     AlignedChunk input(frames), output(frames);
@@ -108,24 +118,34 @@ int RunStream(const HostOptions& options) {
   for (const auto& d : options.dests)
     if (!hostplat::CheckUdpDestination(d.host, d.port, error)) {
       ToolMessage("error: " + error);
-      return 1;
+      return kFault;
     }
 
   const auto total_chunks = static_cast<std::uint64_t>(
       std::ceil(options.seconds * mpxsignal::kSampleRate / options.frames));
-  std::unique_ptr<Receiver> receiver;
   PluginHost plugin;
-  if (!OpenPlugin(plugin, options)) return 1;
-  AudioFeed feed(&plugin.Descriptor(), plugin.Instance(), options.frames, total_chunks, options.file_mode);
+  if (!plugin.PrepareStorage(options, error)) {
+    ToolMessage("error: " + error);
+    return kFault;
+  }
+  std::atomic<std::uint64_t> fed_chunks{0};
+  std::unique_ptr<Receiver> receiver;
   if (options.receive_port >= 0) {
     receiver = std::make_unique<Receiver>();
-    receiver->WatchFedChunks(&feed.fed);
+    receiver->WatchFedChunks(&fed_chunks);
     if (!receiver->Start(static_cast<std::uint16_t>(options.receive_port), options.frames, true, options.wav,
                          error)) {
       ToolMessage("error: " + error);
-      return 1;
+      return kFault;
     }
   }
+  if (const int code = OpenPlugin(plugin, options)) return code;
+  if (plugin.Services().live_timers_ == 0) {
+    ToolMessage("error: the plug-in attached no timer on StartUpdate, so its encoder can never start");
+    return kIncomplete;
+  }
+  AudioFeed feed(&plugin.Descriptor(), plugin.Instance(), options.frames, total_chunks, options.file_mode,
+                 fed_chunks);
   std::printf("plug-in %s %s, %u frames per chunk, state %s\n", plugin.Descriptor().name,
               plugin.Descriptor().version, options.frames, plugin.StateOrigin());
 
@@ -135,7 +155,7 @@ int RunStream(const HostOptions& options) {
     std::string why;
     if (request.empty() || !AnswerOk(plugin.Ask(request), why)) {
       ToolMessage("error: --set " + text + ": " + (request.empty() ? "not a JSON object" : why));
-      return 1;
+      return kFault;
     }
   }
   std::vector<std::pair<std::string, int>> dests;
@@ -145,7 +165,7 @@ int RunStream(const HostOptions& options) {
     std::string why;
     if (!AnswerOk(plugin.Ask(DestinationsRequest(dests)), why)) {
       ToolMessage("error: the destinations were refused: " + why);
-      return 1;
+      return kFault;
     }
   }
   StatusView view = ParseStatus(plugin.Ask(R"({"get":null})"));
@@ -188,7 +208,7 @@ int RunStream(const HostOptions& options) {
   view = ParseStatus(plugin.Ask(R"({"get":null})"));
   plugin.Close();  // StopUpdate, TerminateUpdate, DeleteInstance (state stored), StaticExit
   const auto& services = plugin.Services();
-  bool clean = !interrupted;
+  bool clean = true;
   if (services.live_timers_ || services.live_events_ || services.live_watches_) {
     ToolMessage("error: the plug-in left " + std::to_string(services.live_timers_) + " timers, " +
                 std::to_string(services.live_events_) + " events and " +
@@ -219,14 +239,23 @@ int RunStream(const HostOptions& options) {
     clean = clean && wav_ok && c.Clean() && c.received > 0;
   }
   std::printf("  per-chunk cost: %s\n", feed.meter.Summary().Text().c_str());
+  if (interrupted) {
+    std::printf("result: interrupted (the state was saved)\n");
+    return kInterrupted;
+  }
   std::printf("%s\n", clean ? "result: ok" : "result: FAILED");
-  return clean ? 0 : 1;
+  return clean ? 0 : kFault;
 }
 
 int RunJson(const HostOptions& options) {
   hostplat::InstallInterruptHandler();
   PluginHost plugin;
-  if (!OpenPlugin(plugin, options)) return 1;
+  std::string error;
+  if (!plugin.PrepareStorage(options, error)) {
+    ToolMessage("error: " + error);
+    return kFault;
+  }
+  if (const int code = OpenPlugin(plugin, options)) return code;
   std::string line;
   while (!hostplat::InterruptRequested() && std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -134,9 +134,10 @@ std::string PluginHost::AllowedFrames() const {
 
 bool PluginHost::PrepareStorage(const HostOptions& options, std::string& error) {
   if (!options.state_dir.empty()) {
-    // The plug-in keeps its state file in the save path's "state" folder, which must exist.
+    // The plug-in keeps its state file in the save path or its "state" folder, which is
+    // made here so that either is there.
     const fs::path save = fs::absolute(PathFromUtf8(options.state_dir));
-    if (!WritableDirectory(save / "state", error)) return false;
+    if (!WritableDirectory(save, error) || !WritableDirectory(save / "state", error)) return false;
     save_path_ = Utf16FromUtf8(Utf8FromPath(save));
   } else if (!options.preset_dir.empty()) {
     if (!WritableDirectory(PathFromUtf8(options.preset_dir), error)) return false;
@@ -155,7 +156,6 @@ bool PluginHost::Open(const HostOptions& options, std::string& error) {
             " frames per chunk (allowed: " + AllowedFrames() + ")";
     return false;
   }
-  if (!PrepareStorage(options, error)) return false;
 
   if (d.StaticInit() != 1) {
     error = "the plug-in's initialisation failed (StaticInit)";

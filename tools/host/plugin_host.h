@@ -26,8 +26,12 @@ class PluginHost {
 
   // [control-thread] Loads and checks the plug-in at `path`; sets the log level first.
   bool Load(const std::string& path, int log_level, std::string& error);
-  // [control-thread] Initialises the library and creates, loads and starts an instance
-  // with a client. On failure everything opened so far is closed again.
+  // [control-thread] Makes the state folder that the options name (--state-dir: its
+  // "state" subfolder too; --preset-dir) and proves it writable. Needs no plug-in.
+  bool PrepareStorage(const HostOptions& options, std::string& error);
+  // [control-thread] After PrepareStorage and Load: initialises the library and creates,
+  // loads and starts an instance with a client. On failure everything opened so far is
+  // closed again.
   bool Open(const HostOptions& options, std::string& error);
   // [control-thread] Stops and deletes what Open made, in order. Safe to call twice.
   void Close();
@@ -46,8 +50,6 @@ class PluginHost {
   std::string AllowedFrames() const;
 
  private:
-  bool PrepareStorage(const HostOptions& options, std::string& error);
-
   void* library_ = nullptr;
   const PluginDescriptor* descriptor_ = nullptr;
   HostServices services_;
