@@ -115,23 +115,41 @@ TEST(HostServices, UnofferedServicesAreNullOrFailCleanly) {
   EXPECT_EQ(services.last_signal_, 1);
 }
 
-TEST(HostServices, FileNotifierReportsChangesBelowTheDirectory) {
+// Waits for an event of one of `kinds` for `path` (either separator).
+bool WaitForFile(Calls& calls, const std::string& path, std::initializer_list<int> kinds) {
+  std::string other = path;
+  for (char& c : other)
+    if (c == '/') c = '\\';
+  return calls.WaitFor([&] {
+    for (const auto& [kind, name] : calls.files)
+      if (name == path || name == other)
+        for (int k : kinds)
+          if (k == kind) return true;
+    return false;
+  });
+}
+
+TEST(HostServices, FileNotifierReportsChangesInTheDirectory) {
   TempDir dir;
-  std::filesystem::create_directory(dir.path() / "state");
+  std::filesystem::create_directory(dir.path() / "sub");
   HostServices services;
   const HostServicesTable& t = *services.Table();
   Calls calls;
   const PluginWString folder = Utf16FromUtf8(Utf8FromPath(dir.path()));
   void* watch = t.fs_watch_create_ex(services.Handle(), folder.c_str(), 1, Calls::File, &calls);
   ASSERT_NE(watch, nullptr);
-  std::ofstream(dir.path() / "state" / "state.json") << "{}";
-  ASSERT_TRUE(calls.WaitFor([&] {
-    for (const auto& [kind, path] : calls.files)
-      if (path == "state/state.json" || path == "state\\state.json") return kind == 1 || kind == 2;
-    return false;
-  }));
-  std::filesystem::remove(dir.path() / "state" / "state.json");
-  ASSERT_TRUE(calls.WaitFor([&] { return !calls.files.empty() && calls.files.back().first == 3; }));
+  std::ofstream(dir.path() / "state.json") << "{}";
+  EXPECT_TRUE(WaitForFile(calls, "state.json", {1, 2}));
+  std::filesystem::rename(dir.path() / "state.json", dir.path() / "old.json");
+  EXPECT_TRUE(WaitForFile(calls, "state.json", {4}));
+  EXPECT_TRUE(WaitForFile(calls, "old.json", {5}));
+  std::filesystem::remove(dir.path() / "old.json");
+  EXPECT_TRUE(WaitForFile(calls, "old.json", {3}));
+#if !defined(_WIN32)
+  // Below the first level too (wine's directory watch reports nothing there).
+  std::ofstream(dir.path() / "sub" / "deep.json") << "{}";
+  EXPECT_TRUE(WaitForFile(calls, "sub/deep.json", {1, 2}));
+#endif
   t.fs_watch_delete(watch);
   EXPECT_EQ(services.live_watches_, 0);
   const PluginWString missing = Utf16FromUtf8(Utf8FromPath(dir.path() / "missing"));

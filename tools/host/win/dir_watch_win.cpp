@@ -17,17 +17,23 @@ struct DirectoryWatch::Impl {
   Callback callback;
   std::thread thread;
 
-  void Run() {
-    alignas(DWORD) unsigned char buffer[32768];
+  alignas(DWORD) unsigned char buffer[32768];
+  OVERLAPPED overlapped{};
+
+  // Asks for the next changes. The first request is made before Start returns: the
+  // system records changes for a handle only from its first request on.
+  bool Issue() {
     constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
                               FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
+    overlapped = OVERLAPPED{};
+    overlapped.hEvent = done;
+    ResetEvent(done);
+    return ReadDirectoryChangesW(directory, buffer, sizeof buffer, recursive ? TRUE : FALSE, kFilter, nullptr,
+                                 &overlapped, nullptr) != 0;
+  }
+
+  void Run() {
     for (;;) {
-      OVERLAPPED overlapped{};
-      overlapped.hEvent = done;
-      ResetEvent(done);
-      if (!ReadDirectoryChangesW(directory, buffer, sizeof buffer, recursive ? TRUE : FALSE, kFilter,
-                                 nullptr, &overlapped, nullptr))
-        return;
       HANDLE both[2] = {done, stop};
       if (WaitForMultipleObjects(2, both, FALSE, INFINITE) != WAIT_OBJECT_0) {
         CancelIoEx(directory, &overlapped);
@@ -36,8 +42,8 @@ struct DirectoryWatch::Impl {
         return;
       }
       DWORD length = 0;
-      if (!GetOverlappedResult(directory, &overlapped, &length, FALSE) || length == 0) continue;
-      for (DWORD at = 0;;) {
+      const bool ok = GetOverlappedResult(directory, &overlapped, &length, FALSE) != 0;
+      for (DWORD at = 0; ok && length > 0;) {
         const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer + at);
         int kind = kFileModified;
         switch (info->Action) {
@@ -51,6 +57,7 @@ struct DirectoryWatch::Impl {
         if (info->NextEntryOffset == 0) break;
         at += info->NextEntryOffset;
       }
+      if (!Issue()) return;
     }
   }
 
@@ -79,6 +86,7 @@ bool DirectoryWatch::Start(const std::string& directory, bool recursive, Callbac
   if (impl->directory == INVALID_HANDLE_VALUE || !impl->stop || !impl->done) return false;
   impl->recursive = recursive;
   impl->callback = std::move(callback);
+  if (!impl->Issue()) return false;
   impl->thread = std::thread([p = impl.get()] { p->Run(); });
   impl_ = std::move(impl);
   return true;
