@@ -77,10 +77,24 @@ struct Watch {
   hostplat::DirectoryWatch watch;
 };
 
-// Ends an object's thread. A delete from the object's own callback cannot join its own
-// thread: the thread is let go and ends after the callback returns.
+// A timer or event: its thread starts at once and runs its Run loop; `live` counts it.
+template <typename T, typename Callback>
+void* StartObject(void* host, Callback cb, void* context, std::atomic<int>& live) {
+  if (!cb) return nullptr;
+  auto* object = new T(Services(host), cb, context);
+  object->thread = std::thread([object] { object->Run(); });
+  ++live;
+  return object;
+}
+
+// Ends an object's thread and deletes it. A delete from the object's own callback
+// cannot join its own thread: the thread is let go and ends after the callback returns
+// (the object then stays allocated).
 template <typename T>
-void EndThread(T* object) {
+void EndObject(void* pointer, std::atomic<int> HostServices::*live) {
+  auto* object = static_cast<T*>(pointer);
+  if (!object) return;
+  --(object->services->*live);
   {
     std::lock_guard<std::mutex> lock(object->mutex);
     object->quit = true;
@@ -91,6 +105,7 @@ void EndThread(T* object) {
     return;
   }
   if (object->thread.joinable()) object->thread.join();
+  delete object;
 }
 
 extern "C" {
@@ -108,21 +123,10 @@ int HostSetState(void* host, int value) {
 }
 
 void* TimerCreate(void* host, std::uint8_t /*flag*/, HostTimerCallback cb, void* context) {
-  if (!cb) return nullptr;
-  auto* timer = new Timer(Services(host), cb, context);
-  timer->thread = std::thread([timer] { timer->Run(); });
-  ++Services(host)->live_timers_;
-  return timer;
+  return StartObject<Timer>(host, cb, context, Services(host)->live_timers_);
 }
 
-void TimerDelete(void* object) {
-  auto* timer = static_cast<Timer*>(object);
-  if (!timer) return;
-  --timer->services->live_timers_;
-  const bool own_thread = timer->thread.get_id() == std::this_thread::get_id();
-  EndThread(timer);
-  if (!own_thread) delete timer;  // a self-deleting timer's thread is detached; it leaks
-}
+void TimerDelete(void* object) { EndObject<Timer>(object, &HostServices::live_timers_); }
 
 int TimerStart(void* object, int period_ms) {
   auto* timer = static_cast<Timer*>(object);
@@ -157,21 +161,10 @@ int TimerQuery(void* object, int, void*) {
 }
 
 void* EventCreate(void* host, HostManualEventCallback cb, void* context) {
-  if (!cb) return nullptr;
-  auto* event = new Event(Services(host), cb, context);
-  event->thread = std::thread([event] { event->Run(); });
-  ++Services(host)->live_events_;
-  return event;
+  return StartObject<Event>(host, cb, context, Services(host)->live_events_);
 }
 
-void EventDelete(void* object) {
-  auto* event = static_cast<Event*>(object);
-  if (!event) return;
-  --event->services->live_events_;
-  const bool own_thread = event->thread.get_id() == std::this_thread::get_id();
-  EndThread(event);
-  if (!own_thread) delete event;
-}
+void EventDelete(void* object) { EndObject<Event>(object, &HostServices::live_events_); }
 
 int EventSet(void* object) {
   auto* event = static_cast<Event*>(object);
