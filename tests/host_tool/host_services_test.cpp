@@ -49,7 +49,7 @@ struct Calls {
   }
 };
 
-TEST(HostServices, TimersTickOnTheirOwnThreadUntilStoppedOrDeleted) {
+TEST(HostServicesConcurrent, TimersTickOnTheirOwnThreadUntilStoppedOrDeleted) {
   HostServices services;
   const HostServicesTable& t = *services.Table();
   Calls calls;
@@ -73,7 +73,7 @@ TEST(HostServices, TimersTickOnTheirOwnThreadUntilStoppedOrDeleted) {
   EXPECT_EQ(services.live_timers_, 0);
 }
 
-TEST(HostServices, AManualEventCallsBackOncePerSet) {
+TEST(HostServicesConcurrent, AManualEventCallsBackOncePerSet) {
   HostServices services;
   const HostServicesTable& t = *services.Table();
   Calls calls;
@@ -88,7 +88,7 @@ TEST(HostServices, AManualEventCallsBackOncePerSet) {
   EXPECT_EQ(services.live_events_, 0);
 }
 
-TEST(HostServices, UnofferedServicesAreNullOrFailCleanly) {
+TEST(HostServicesConcurrent, UnofferedServicesAreNullOrFailCleanly) {
   HostServices services;
   const HostServicesTable& t = *services.Table();
   EXPECT_EQ(t.version, 5);
@@ -129,7 +129,7 @@ bool WaitForFile(Calls& calls, const std::string& path, std::initializer_list<in
   });
 }
 
-TEST(HostServices, FileNotifierReportsChangesInTheDirectory) {
+TEST(HostServicesConcurrent, FileNotifierReportsChangesInTheDirectory) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "sub");
   HostServices services;
