@@ -45,7 +45,7 @@ TEST(HostOptions, BadInputGivesOneClearError) {
       {{"--frames"}, "--frames needs a value"},
       {{"--frames", "12x"}, "--frames needs a positive whole number, not '12x'"},
       {{"--frames", "0"}, "--frames needs a positive whole number, not '0'"},
-      {{"--seconds", "-1"}, "--seconds needs a number above 0 and at most 86400, not '-1'"},
+      {{"--seconds", "-1"}, "--seconds needs a number above 0 and at most 3600, not '-1'"},
       {{"--dest", "host"}, "--dest needs HOST:PORT (port 1-65535), not 'host'"},
       {{"--dest", "h:70000"}, "--dest needs HOST:PORT (port 1-65535), not 'h:70000'"},
       {{"--dest", ":5"}, "--dest needs HOST:PORT (port 1-65535), not ':5'"},

@@ -20,8 +20,8 @@ bool ParseSeconds(const std::string& text, double& out) {
   char* end = nullptr;
   errno = 0;
   out = std::strtod(text.c_str(), &end);
-  // At most a day: the cost meter reserves one slot per chunk.
-  return errno == 0 && end == text.c_str() + text.size() && out > 0 && out <= 86400;
+  // At most an hour: the cost meter keeps every chunk's time (at most 45 MB).
+  return errno == 0 && end == text.c_str() + text.size() && out > 0 && out <= 3600;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ std::variant<HostOptions, std::string> ParseHostOptions(const std::vector<std::s
       o.frames = static_cast<std::uint32_t>(number);
     } else if (name == "--seconds") {
       if (!ParseSeconds(value, o.seconds))
-        return "--seconds needs a number above 0 and at most 86400, not '" + value + "'";
+        return "--seconds needs a number above 0 and at most 3600, not '" + value + "'";
     } else if (name == "--dest") {
       Destination d;
       if (!ParseDestination(value, d)) return "--dest needs HOST:PORT (port 1-65535), not '" + value + "'";
