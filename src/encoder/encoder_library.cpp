@@ -1,7 +1,7 @@
 #include "encoder/encoder_library.h"
 
+#include "cpu/cpu_level.h"
 #include "log/log.h"
-#include "processing/cpu_level.h"
 #include "text/module_path.h"
 
 constinit CEncoderLibrary g_encoder_library;

@@ -35,6 +35,7 @@
 #include "host/metadata_store.h"
 #include "plugin/plugin_parameters.h"
 #include "processing/process_stage.h"
+#include "processing/stage_owner.h"
 #include "settings/json_options.h"
 #include "settings/json_report.h"
 #include "settings/json_types.h"
@@ -44,7 +45,7 @@
 // Pairs of texts that describe the host values an instance understands.
 using MetadataInfoList = std::vector<std::pair<std::string, std::string>>;
 
-class CCloudProcessing : public IUndoredoOwner {
+class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
  public:
   // The status is refreshed at most once in this interval, however many clients poll.
   static constexpr std::int64_t kStatusRefreshIntervalNs = 15'999'999;
@@ -137,7 +138,8 @@ class CCloudProcessing : public IUndoredoOwner {
 
   // [control-thread] One request of a JSON client (the text ends at its first NUL):
   // "get", "change", "set", "_info", "_vars_xml", "_image", "_ico". Returns the reply
-  // text; every request, malformed ones included, gets one. `last_sent` and
+  // text; every request, malformed ones included, gets one: a request longer than
+  // kMaxRequestBytes or not valid UTF-8 gets the bad-request reply. `last_sent` and
   // `full_dump` are the client's own protocol state (CJsonClientState); calls for one
   // client must not overlap, calls of different clients may. `changed` becomes true
   // when a "set" succeeded and is never cleared here. Exceptions (a failed lock,
@@ -185,7 +187,7 @@ class CCloudProcessing : public IUndoredoOwner {
   bool IsAuxOutputActive(std::string_view name) const;
 
   // [any-thread] The instance's name (its log header); fixed after construction.
-  const std::string& GetInstanceName() const { return instance_name_; }
+  const std::string& GetInstanceName() const override { return instance_name_; }
   // [any-thread] Frames per chunk; 0 until CreateStages or SetProcessChunkFrames.
   std::int32_t GetFrames() const { return frames_; }
   // [any-thread] Whether the host processes a file.
@@ -202,10 +204,10 @@ class CCloudProcessing : public IUndoredoOwner {
   CProcessVars& Vars() { return vars_; }
 
   // [any-thread] The operating flag: false until the first deferred start.
-  bool IsOperating() const { return operating_.load(std::memory_order_acquire); }
+  bool IsOperating() const override { return operating_.load(std::memory_order_acquire); }
 
   // [audio-thread] Asks for a deferred start; merges with a request still pending.
-  void RaiseRestartRequest() { restart_request_.store(true, std::memory_order_release); }
+  void RaiseRestartRequest() override { restart_request_.store(true, std::memory_order_release); }
   // [timer-thread] Takes the pending restart request, if any.
   bool TakeRestartRequest() { return restart_request_.exchange(false, std::memory_order_acq_rel); }
 

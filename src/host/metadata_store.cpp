@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/manual_event.h"
+#include "text/utf8.h"
 
 CMetadataStore::CMetadataStore() = default;
 
@@ -22,8 +23,9 @@ bool CMetadataStore::Clear(const std::string& name) {
 }
 
 std::optional<std::string> CMetadataStore::Get(const std::string& name, bool consume) {
+  const std::string key = ValidUtf8(name);
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = values_.find(name);
+  auto it = values_.find(key);
   if (it == values_.end()) return std::nullopt;
   if (it->second.cleared) {
     if (consume) values_.erase(it);
@@ -66,14 +68,16 @@ std::vector<std::string> CMetadataStore::UnreadNames() const {
 }
 
 void CMetadataStore::SetLocked(const std::string& name, const std::string& value) {
-  Entry& entry = values_[name];
-  entry.value = value;
+  // Values go out to clients and the encoder as UTF-8: what the host hands in invalid
+  // is stored with U+FFFD, the name likewise (lookups convert it the same way).
+  Entry& entry = values_[ValidUtf8(name)];
+  entry.value = ValidUtf8(value);
   entry.read = false;
   entry.cleared = false;
 }
 
 bool CMetadataStore::ClearLocked(const std::string& name) {
-  auto it = values_.find(name);
+  auto it = values_.find(ValidUtf8(name));
   if (it == values_.end()) return false;
   it->second.value.clear();
   it->second.read = false;

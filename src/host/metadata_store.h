@@ -3,7 +3,9 @@
 //
 // Each value carries two flags: read (a consumer took it) and cleared (the host
 // withdrew it; its text is then empty). A consuming read of a cleared value removes
-// it. Every operation runs under the store's mutex; listeners are set while that mutex
+// it. Names and values are stored as valid UTF-8: invalid sequences the host hands in
+// become U+FFFD, and the lookups convert names the same way. Every operation runs
+// under the store's mutex; listeners are set while that mutex
 // is held, which is safe because setting an event only signals the host.
 #pragma once
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "cpu/cpu_level.h"
 #include "log/log.h"
 #include "processing/builds/build_choice.h"
-#include "processing/cpu_level.h"
 #include "processing/stage_factory.h"
 
 CMpxProcessing::CMpxProcessing(bool file_mode, const CPluginParameters& parameters,

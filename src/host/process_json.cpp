@@ -3,6 +3,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "host/json_answer.h"
 #include "host/json_replies.h"
 #include "log/log.h"
+#include "settings/input_limits.h"
 #include "settings/json_options.h"
+#include "settings/json_text.h"
 #include "settings/vars_xml.h"
 
 namespace {
@@ -55,20 +58,47 @@ bool NestsTooDeep(std::string_view request) {
   return false;
 }
 
-// Parses the request: a UTF-8 byte-order mark at the start is skipped, the JSON
-// is strict, and only whitespace may follow the root value. Logs and returns
-// false for anything but a non-empty object.
+// A request over the size limit is logged with this many bytes of its text at most.
+constexpr std::size_t kLoggedRequestBytes = 256;
+
+// The start of a request for the log: at most kLoggedRequestBytes, cut before a
+// character rather than inside it, with "..." when something was left off.
+std::string LoggedStart(std::string_view request) {
+  if (request.size() <= kLoggedRequestBytes) return std::string(request);
+  std::size_t end = kLoggedRequestBytes;
+  while (end > 0 && (static_cast<unsigned char>(request[end]) & 0xC0) == 0x80) --end;
+  std::string start(request.substr(0, end));
+  start += "...";
+  return start;
+}
+
+// Parses the request (the text up to its first NUL): it must not exceed
+// kMaxRequestBytes, a UTF-8 byte-order mark at the start is skipped, the JSON is
+// strict and valid UTF-8 (escapes included), and only whitespace may follow the root
+// value. Logs and returns false for anything but a non-empty object.
 bool ParseRequest(std::string_view request, JsonDocument& document) {
+  request = request.substr(0, request.find('\0'));
+  if (request.size() > kMaxRequestBytes) {
+    LOGM(LL_WARN, " ProcessJson parse error: request of ", request.size(),
+         " bytes, longer than the limit of ", kMaxRequestBytes, " bytes");
+    LOGM(LL_VERB3, "  message was: ", LoggedStart(request));
+    return false;
+  }
   if (NestsTooDeep(request)) {
     LOGM(LL_WARN, " ProcessJson parse error: nesting deeper than ", kMaxRequestDepth);
   } else {
+    constexpr unsigned kFlags =
+        rapidjson::kParseDefaultFlags | rapidjson::kParseValidateEncodingFlag;
     rapidjson::MemoryStream memory(request.data(), request.size());
     rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
-    document.ParseStream<rapidjson::kParseDefaultFlags, rapidjson::UTF8<>>(input);
-    if (!document.HasParseError() && document.IsObject() && document.MemberCount() > 0) return true;
-    if (document.HasParseError())
-      LOGM(LL_WARN,
-           " ProcessJson parse error: ", rapidjson::GetParseError_En(document.GetParseError()));
+    document.ParseStream<kFlags, rapidjson::UTF8<>>(input);
+    rapidjson::ParseErrorCode error = document.GetParseError();
+    if (error == rapidjson::kParseErrorNone && !JsonTextsAreValidUtf8(document))
+      error = rapidjson::kParseErrorStringUnicodeSurrogateInvalid;
+    if (error == rapidjson::kParseErrorNone && document.IsObject() && document.MemberCount() > 0)
+      return true;
+    if (error != rapidjson::kParseErrorNone)
+      LOGM(LL_WARN, " ProcessJson parse error: ", rapidjson::GetParseError_En(error));
     else
       LOGM(LL_WARN, " ProcessJson parse error: ", "not a non-empty JSON object");
   }

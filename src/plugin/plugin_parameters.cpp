@@ -1,6 +1,7 @@
 #include "plugin/plugin_parameters.h"
 
 #include "text/flag_text.h"
+#include "text/utf8.h"
 
 CPluginParameters::CPluginParameters() = default;
 
@@ -15,13 +16,18 @@ CPluginParameters::CPluginParameters(const CPluginParameters& source) {
 CPluginParameters::~CPluginParameters() = default;
 
 void CPluginParameters::SetParameter(const std::string& name, const std::string& value) {
+  // Values are passed on as UTF-8 (the log header, JSON answers), so what the host
+  // hands in invalid is stored with U+FFFD; names likewise, and lookups too, so that a
+  // name finds what it stored.
+  std::string stored = ValidUtf8(value);
   std::lock_guard<std::mutex> lock(mutex_);
-  values_[name] = value;
+  values_[ValidUtf8(name)] = std::move(stored);
 }
 
 std::optional<std::string> CPluginParameters::GetParamOptional(const std::string& name) const {
+  const std::string key = ValidUtf8(name);
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = values_.find(name);
+  auto it = values_.find(key);
   if (it == values_.end()) return std::nullopt;
   return it->second;
 }

@@ -28,7 +28,8 @@ class CPluginParameters {
   virtual ~CPluginParameters();
 
   // [any-thread] Stores a copy of `value` under `name`, replacing an earlier value.
-  // Names are compared exactly (case-sensitive, byte by byte).
+  // Names are compared exactly (case-sensitive, byte by byte). Invalid UTF-8 in either
+  // is stored as U+FFFD (ValidUtf8), and lookups convert the name the same way.
   void SetParameter(const std::string& name, const std::string& value);
 
   // [any-thread] The value stored under `name`, or none when it is not set.

@@ -2,8 +2,8 @@
 
 #include "encoder/encoder_instance.h"
 #include "encoder/encoder_library.h"
-#include "host/cloud_processing.h"
 #include "log/log.h"
+#include "processing/stage_owner.h"
 #include "processing/thread_control.h"
 #include "settings/process_vars.h"
 
@@ -58,7 +58,7 @@ float ComputeTotalRate(const CSettings& settings) {
   return static_cast<float>(recovery.limit_extra_rate) + product;
 }
 
-CEncoderManager::CEncoderManager(CEncoderLibrary* library, CCloudProcessing* owner,
+CEncoderManager::CEncoderManager(CEncoderLibrary* library, IStageOwner* owner,
                                  const CSettings* settings, CVuStatus* vu)
     : library_(library), owner_(owner), settings_(settings), vu_(vu) {}
 

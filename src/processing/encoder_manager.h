@@ -29,7 +29,7 @@
 #include "processing/encoder_state.h"
 #include "processing/thread_settings.h"
 
-class CCloudProcessing;
+class IStageOwner;
 class CEncoderInstance;
 class CEncoderLibrary;
 struct CSettings;
@@ -45,7 +45,7 @@ class CEncoderManager {
   // [control-thread] `library` is the process-wide encoder table (not owned), `owner`
   // gives its instance name and takes the restart request, `settings` and `vu` are the
   // two parts of the owner's record. All four must outlive the manager.
-  CEncoderManager(CEncoderLibrary* library, CCloudProcessing* owner, const CSettings* settings,
+  CEncoderManager(CEncoderLibrary* library, IStageOwner* owner, const CSettings* settings,
                   CVuStatus* vu);
   CEncoderManager(const CEncoderManager&) = delete;
   CEncoderManager& operator=(const CEncoderManager&) = delete;
@@ -79,7 +79,7 @@ class CEncoderManager {
   const std::vector<std::string>& ListInterfacesWithoutEncoder();
 
   // [any-thread] The processing host object that owns the stage.
-  CCloudProcessing* Owner() const { return owner_; }
+  IStageOwner* Owner() const { return owner_; }
 
   // [any-thread] Whether a chunk has arrived that could not be fed.
   bool AudioReceived() const { return audio_received_.load(std::memory_order_acquire); }
@@ -92,7 +92,7 @@ class CEncoderManager {
   void FillDestinationStatus(bool encoder_runs);
 
   CEncoderLibrary* const library_;
-  CCloudProcessing* const owner_;
+  IStageOwner* const owner_;
   const CSettings* const settings_;
   CVuStatus* const vu_;
   // Declared before the destinations and the interface list so that it is released

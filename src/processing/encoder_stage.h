@@ -20,20 +20,19 @@ class CEncoderStage final : public CEncoderStageBase {
  public:
   // [control-thread] Logs the build's VERB5 lines and makes a stage bound to the
   // process-wide encoder table. Owned by the caller.
-  static CProcessStage* Create(CCloudProcessing* owner, CProcessVars* vars) {
+  static CProcessStage* Create(IStageOwner* owner, CProcessVars* vars) {
     LogBuild(Kernels::kBuildText);
     return new CEncoderStage(owner, vars, ProcessLibrary());
   }
 
   // [control-thread] A stage bound to `library` (not owned), without the log lines.
   // Owned by the caller.
-  static CProcessStage* Make(CCloudProcessing* owner, CProcessVars* vars,
-                             CEncoderLibrary* library) {
+  static CProcessStage* Make(IStageOwner* owner, CProcessVars* vars, CEncoderLibrary* library) {
     return new CEncoderStage(owner, vars, library);
   }
 
   // [control-thread] A stage bound to `library` (the process-wide table, or a test's).
-  CEncoderStage(CCloudProcessing* owner, CProcessVars* vars, CEncoderLibrary* library)
+  CEncoderStage(IStageOwner* owner, CProcessVars* vars, CEncoderLibrary* library)
       : CEncoderStageBase(owner, vars, library) {}
 
   // [audio-thread] The chunk path on the host's buffer; `out` is never touched.

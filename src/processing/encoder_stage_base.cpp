@@ -1,12 +1,12 @@
 #include "processing/encoder_stage_base.h"
 
+#include "cpu/cpu_level.h"
 #include "encoder/encoder_library.h"
-#include "host/cloud_processing.h"
 #include "log/log.h"
-#include "processing/cpu_level.h"
+#include "processing/stage_owner.h"
 #include "settings/process_vars.h"
 
-CEncoderStageBase::CEncoderStageBase(CCloudProcessing* owner, CProcessVars* vars,
+CEncoderStageBase::CEncoderStageBase(IStageOwner* owner, CProcessVars* vars,
                                      CEncoderLibrary* library)
     : manager_(library, owner, &vars->settings, &vars->vu) {}
 

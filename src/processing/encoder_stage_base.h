@@ -18,7 +18,7 @@
 #include "processing/encoder_state.h"
 #include "processing/process_stage.h"
 
-class CCloudProcessing;
+class IStageOwner;
 class CEncoderLibrary;
 struct CProcessVars;
 
@@ -50,7 +50,7 @@ class CEncoderStageBase : public CProcessStage {
  protected:
   // [control-thread] `library` is the process-wide encoder table unless a test gives
   // another one.
-  CEncoderStageBase(CCloudProcessing* owner, CProcessVars* vars, CEncoderLibrary* library);
+  CEncoderStageBase(IStageOwner* owner, CProcessVars* vars, CEncoderLibrary* library);
 
   // [audio-thread] Adopts the pending configuration when one is ready and the stage
   // mutex is free at once. Never waits.

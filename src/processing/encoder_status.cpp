@@ -2,10 +2,10 @@
 // list of network interfaces.
 #include "encoder/encoder_instance.h"
 #include "encoder/encoder_library.h"
-#include "host/cloud_processing.h"
 #include "log/log.h"
 #include "platform/steady_clock.h"
 #include "processing/encoder_manager.h"
+#include "processing/stage_owner.h"
 #include "settings/enums.h"
 #include "settings/process_vars.h"
 

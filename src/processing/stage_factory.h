@@ -11,7 +11,7 @@
 
 #include "processing/builds/chunk_kernels.h"
 
-class CCloudProcessing;
+class IStageOwner;
 class CEncoderLibrary;
 class CProcessStage;
 struct CProcessVars;
@@ -19,12 +19,12 @@ struct CProcessVars;
 // Makes a stage of one build and frame count after logging the build's two VERB5
 // lines; the stage is bound to the process-wide encoder table. The caller owns the
 // result. Allocation failures throw.
-using StageFactory = CProcessStage* (*)(CCloudProcessing* owner, CProcessVars* vars);
+using StageFactory = CProcessStage* (*)(IStageOwner* owner, CProcessVars* vars);
 
 // Makes a stage of one build and frame count bound to `library` (not owned, must
 // outlive the stage), without logging. The caller owns the result. For tests and
 // benchmarks that give the stage an encoder table of their own.
-using StageMaker = CProcessStage* (*)(CCloudProcessing* owner, CProcessVars* vars,
+using StageMaker = CProcessStage* (*)(IStageOwner* owner, CProcessVars* vars,
                                       CEncoderLibrary* library);
 
 // [any-thread] The factory of `build`'s class for `frames`; null when no class exists

@@ -1,5 +1,6 @@
 #include "settings/json_merge.h"
 
+#include <cstddef>
 #include <string_view>
 
 #include "settings/json_write_steps.h"
@@ -23,6 +24,24 @@ auto FindByName(Object& object, std::string_view name) {
   auto it = object.MemberBegin();
   while (it != object.MemberEnd() && NameOf(it->name) != name) ++it;
   return it;
+}
+
+// The member of `other` that matches `member` of `object`: the n-th member of that name
+// in `other` for the n-th in `object`. Parsed text may repeat a name, and a lookup of
+// the first match alone would make such an object differ from itself.
+JsonValue::ConstMemberIterator FindSameOccurrence(const JsonValue& object,
+                                                  JsonValue::ConstMemberIterator member,
+                                                  const JsonValue& other) {
+  const std::string_view name = NameOf(member->name);
+  std::size_t earlier = 0;
+  for (auto it = object.MemberBegin(); it != member; ++it)
+    if (NameOf(it->name) == name) ++earlier;
+  auto found = FindByName(other, name);
+  for (; found != other.MemberEnd() && earlier > 0; --earlier) {
+    ++found;
+    while (found != other.MemberEnd() && NameOf(found->name) != name) ++found;
+  }
+  return found;
 }
 
 void AppendCopy(JsonValue& object, const JsonValue& name, const JsonValue& value) {
@@ -71,7 +90,7 @@ bool JsonEqual(const JsonValue& a, const JsonValue& b) {
     case rapidjson::kObjectType: {
       if (a.MemberCount() != b.MemberCount()) return false;
       for (auto member = a.MemberBegin(); member != a.MemberEnd(); ++member) {
-        auto found = FindByName(b, NameOf(member->name));
+        auto found = FindSameOccurrence(a, member, b);
         if (found == b.MemberEnd() || !JsonEqual(member->value, found->value)) return false;
       }
       return true;

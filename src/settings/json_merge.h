@@ -24,7 +24,8 @@ CJsonReport JsonCompare(JsonValue& difference, const JsonValue& now, JsonValue& 
                         JsonOptions options);
 
 // Full equality: same types (false and true differ), objects with the same members
-// in any order, arrays element by element, strings by bytes, numbers by value (a
+// in any order (a repeated name matches its occurrences in their order, so every
+// value equals itself), arrays element by element, strings by bytes, numbers by value (a
 // double on either side compares as doubles, so a NaN equals nothing).
 bool JsonEqual(const JsonValue& a, const JsonValue& b);
 

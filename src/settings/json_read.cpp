@@ -83,6 +83,20 @@ CJsonReport ReadJson(const JsonValue& parent, JsonOptions options, const char* k
 }
 
 CJsonReport ReadJson(const JsonValue& parent, JsonOptions options, const char* key,
+                     std::string& field, std::size_t max_bytes) {
+  return ReadMember(parent, options, key, [&](const JsonValue& value) {
+    std::string text;
+    CJsonReport report = ReadJsonStringValue(value, text, CStringRule());
+    if (!report.ok) return report;
+    if (text.size() > max_bytes)
+      return CJsonReport::Failure("JSON text of ", text.size(), " bytes: longer than the limit of ",
+                                  max_bytes, " bytes");
+    field = std::move(text);
+    return CJsonReport();
+  });
+}
+
+CJsonReport ReadJson(const JsonValue& parent, JsonOptions options, const char* key,
                      std::int32_t& field, const CEnumTable& table) {
   return ReadMember(parent, options, key, [&](const JsonValue& value) {
     std::string text;

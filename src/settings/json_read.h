@@ -17,6 +17,7 @@
 // into the live records. Enumeration texts that do not convert log a WARN line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,14 +49,20 @@ CJsonReport ReadJson(const JsonValue& parent, JsonOptions options, const char* k
                      const CDoubleScale& scale);
 CJsonReport ReadJson(const JsonValue& parent, JsonOptions options, const char* key,
                      std::string& field);
+// A text of at most `max_bytes` bytes (counted up to its first NUL); a longer one is
+// rejected with a message that names the limit.
+CJsonReport ReadJson(const JsonValue& parent, JsonOptions options, const char* key,
+                     std::string& field, std::size_t max_bytes);
 // An enumeration member given as its display text, id or unique id prefix.
 CJsonReport ReadJson(const JsonValue& parent, JsonOptions options, const char* key,
                      std::int32_t& field, const CEnumTable& table);
 
 // Record readers. The settings reader reads "quality", "recovery" and "targets" (the
 // list "dests" whole, resizing the list to the array first, or one element through
-// "dests[n]"). The processing variables reader reads "settings" and refuses a body
-// that holds "vu" (status is never read) with an empty message.
+// "dests[n]"). A list longer than kMaxDestinations (settings/input_limits.h) keeps its
+// first elements and rejects the rest as one member, the element at the limit; the
+// destination texts longer than kMaxSettingTextBytes are rejected. The processing variables reader
+// reads "settings" and refuses a body that holds "vu" (status is never read) with an empty message.
 CJsonReport ReadJson(const JsonValue& value, CDestSettings& dest, JsonOptions options);
 CJsonReport ReadJson(const JsonValue& value, CSettings& settings, JsonOptions options);
 CJsonReport ReadJson(const JsonValue& value, CProcessVars& vars, JsonOptions options);

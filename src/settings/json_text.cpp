@@ -1,10 +1,14 @@
 #include "settings/json_text.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include "text/utf8.h"
 
 namespace {
 
@@ -70,4 +74,27 @@ std::string JsonQuote(std::string_view text) {
   std::string quoted;
   if (!WriteJsonText(value, quoted)) return std::string(text.substr(0, length));
   return quoted;
+}
+
+bool JsonTextsAreValidUtf8(const JsonValue& value) {
+  auto valid = [](const JsonValue& text) {
+    return IsValidUtf8(std::string_view(text.GetString(), text.GetStringLength()));
+  };
+  // A stack instead of recursion: the value may nest as deep as the parser allows.
+  std::vector<const JsonValue*> pending{&value};
+  while (!pending.empty()) {
+    const JsonValue& next = *pending.back();
+    pending.pop_back();
+    if (next.IsString()) {
+      if (!valid(next)) return false;
+    } else if (next.IsArray()) {
+      for (const JsonValue& element : next.GetArray()) pending.push_back(&element);
+    } else if (next.IsObject()) {
+      for (auto member = next.MemberBegin(); member != next.MemberEnd(); ++member) {
+        if (!valid(member->name)) return false;
+        pending.push_back(&member->value);
+      }
+    }
+  }
+  return true;
 }

@@ -1,7 +1,10 @@
 // Record readers of the settings: one destination, the destination list, the settings.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "settings/indexed_member.h"
+#include "settings/input_limits.h"
 #include "settings/json_read.h"
 #include "settings/json_read_steps.h"
 
@@ -12,12 +15,12 @@ CJsonReport ReadJson(const JsonValue& value, CDestSettings& dest, JsonOptions op
   return ReadRecord(value, [&](const JsonValue& object) {
     CJsonReport report;
     (void)(report.Merge(ReadJson(object, options, "on", dest.on)).ok &&
-           report.Merge(ReadJson(object, options, "host", dest.host)).ok &&
+           report.Merge(ReadJson(object, options, "host", dest.host, kMaxSettingTextBytes)).ok &&
            report.Merge(ReadJson(object, options, "port", dest.port, kPortScale)).ok &&
            report.Merge(ReadJson(object, options, "qos", dest.qos)).ok &&
-           report.Merge(ReadJson(object, options, "iface", dest.iface)).ok &&
+           report.Merge(ReadJson(object, options, "iface", dest.iface, kMaxSettingTextBytes)).ok &&
            report.Merge(ReadJson(object, options, "ttl", dest.ttl, kTtlScale)).ok &&
-           report.Merge(ReadJson(object, options, "descr", dest.descr)).ok);
+           report.Merge(ReadJson(object, options, "descr", dest.descr, kMaxSettingTextBytes)).ok);
     return report;
   });
 }
@@ -44,9 +47,17 @@ CJsonReport ReadDests(const JsonValue& targets, std::vector<CDestSettings>& dest
     if (!value.IsArray()) {
       list = CJsonReport::Failure("JSON is not an array but ", JsonToText(value));
     } else {
-      dests.resize(value.Size());
-      for (rapidjson::SizeType i = 0; i < value.Size() && list.ok; ++i)
-        ReadDestElement(value[i], dests, i, options, list);
+      const std::size_t count = std::min<std::size_t>(value.Size(), kMaxDestinations);
+      dests.resize(count);
+      for (std::size_t i = 0; i < count && list.ok; ++i)
+        ReadDestElement(value[static_cast<rapidjson::SizeType>(i)], dests, i, options, list);
+      if (list.ok && value.Size() > kMaxDestinations) {
+        CJsonReport beyond = CJsonReport::Failure("JSON list of ", value.Size(),
+                                                  " elements: longer than the limit of ",
+                                                  kMaxDestinations, " elements");
+        beyond.AddIndex(kMaxDestinations);
+        list.Merge(std::move(beyond));
+      }
     }
   } else if (static_cast<std::uint64_t>(index) < dests.size()) {
     ReadDestElement(value, dests, static_cast<std::size_t>(index), options, list);

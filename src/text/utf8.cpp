@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/codepage.h"
+#include "platform/utf_codec.h"
 
 namespace {
 // Log texts are mostly ASCII, which every converter maps one to one: widen them
@@ -63,6 +64,26 @@ std::wstring Utf8ToWide(std::string_view text) {
   platform::CodePageToWide(text.data(), text.size(), platform::kCodePageUtf8, out);
   return out;
 }
+
+namespace {
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}  // namespace
+
+std::string ValidUtf8(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  // The portable codec on both platforms, so that both replace the same sequences.
+  std::wstring wide;
+  platform::AppendWideFromUtf8(text.data(), text.size(), wide);
+  std::string out;
+  out.reserve(text.size());
+  platform::AppendUtf8FromWide(wide.data(), wide.size(), out);
+  return out;
+}
+
+bool IsValidUtf8(std::string_view text) { return IsAscii(text) || ValidUtf8(text) == text; }
 
 namespace {
 // Templates, so that only the branch of this platform's wide text is compiled.

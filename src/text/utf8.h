@@ -29,6 +29,15 @@ std::string WideToUtf8(const std::wstring& text);
 // [any-thread] Wide form of a UTF-8 text.
 std::wstring Utf8ToWide(std::string_view text);
 
+// [any-thread] Whether the bytes are valid UTF-8 (NULs count as characters): no
+// invalid or overlong sequence, no encoded surrogate, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+
+// [any-thread] The text with each maximal invalid subsequence of UTF-8 replaced by
+// U+FFFD, as every conversion here does; valid text (NULs included) comes back
+// unchanged. For texts from outside that are stored and passed on as UTF-8.
+std::string ValidUtf8(std::string_view text);
+
 // [any-thread] How many wide characters of `text` fit in `units` UTF-16 units.
 // `splitsPair` tells whether the limit falls inside a character that takes two units;
 // on Windows such a pair is cut in half, which is why cutting texts by UTF-16 units

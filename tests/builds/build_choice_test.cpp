@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "processing/cpu_level.h"
+#include "cpu/cpu_level.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "processing/cpu_level.h"
+#include "cpu/cpu_level.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cpu/cpu_level.h"
 #include "encoder_standin/standin_test_api.h"
 #include "platform/dynamic_library.h"
-#include "processing/cpu_level.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "text/module_path.h"

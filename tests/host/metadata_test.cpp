@@ -35,6 +35,19 @@ TEST_F(MetadataTest, SetThenConsumeMarksReadAndKeepsTheValue) {
   EXPECT_EQ(event->sets, 1);                              // reading never notifies
 }
 
+// Host values go out to clients as UTF-8: invalid bytes are stored as U+FFFD, and the
+// same name given with the same invalid bytes still finds and clears its value.
+TEST_F(MetadataTest, InvalidUtf8IsStoredAsReplacementCharacters) {
+  store.Set("t\xFF", "a\xC3");
+  MetadataList list = {{"u\xFE", "\xED\xA0\x80"}};
+  store.ApplyList(list);
+  EXPECT_EQ(store.Get("t\xFF", false), "a\xEF\xBF\xBD");
+  EXPECT_EQ(store.Get("u\xEF\xBF\xBD", false), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_TRUE(store.Clear("t\xFF"));
+  EXPECT_EQ(store.Get("t\xEF\xBF\xBD", true), std::nullopt);
+  EXPECT_EQ(store.UnreadNames(), std::vector<std::string>{"u\xEF\xBF\xBD"});
+}
+
 TEST_F(MetadataTest, ClearedValueIsListedUntilAConsumerRemovesIt) {
   SetFull("enc.level", "5");
   ASSERT_EQ(store.Get("level", true), "5");

@@ -275,7 +275,7 @@ TEST_F(ProcessJsonTest, DeepNestingIsRefusedBeforeItIsParsed) {
   } cases[] = {
       {nested(256), R"~({"_ico":""})~"},
       {nested(257), kBad},
-      {nested(1'000'000), kBad},
+      {nested(300'000), kBad},
       {brackets_in_strings, R"~({"_ico":"","x":"\\)~" + std::string(1000, '{') + R"~("})~"},
       // The text ends at its first NUL and the parser gives up at an unmatched bracket,
       // so nothing after either counts.

@@ -52,4 +52,16 @@ TEST(PluginParameters, CopyEndsValuesAtTheirFirstNul) {
   EXPECT_EQ(CopyParameters(source)->GetParamOptional("K"), "ab");
 }
 
+// The log header and every other parameter is passed on as UTF-8.
+TEST(PluginParameters, InvalidUtf8IsStoredAsReplacementCharacters) {
+  CPluginParameters parameters;
+  parameters.SetParameter("LOG_HEADER", "[\xFF\xC3]");
+  parameters.SetParameter("N\xFE", "\xC3\xA9");
+  EXPECT_EQ(parameters.GetParamOptional("LOG_HEADER"), "[\xEF\xBF\xBD\xEF\xBF\xBD]");
+  EXPECT_EQ(parameters.GetParamOptional("N\xEF\xBF\xBD"), "\xC3\xA9");
+  EXPECT_EQ(parameters.GetParamOptional("N\xFE"), "\xC3\xA9");  // the same name
+  EXPECT_EQ(CopyParameters(parameters)->GetParamOptional("LOG_HEADER"),
+            "[\xEF\xBF\xBD\xEF\xBF\xBD]");
+}
+
 }  // namespace

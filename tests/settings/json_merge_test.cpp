@@ -106,6 +106,29 @@ TEST(JsonCompare, EqualValuesLeaveBothUntouched) {
   EXPECT_TRUE(JsonEqual(ParseJson("18446744073709551615"), ParseJson("18446744073709551615")));
 }
 
+// Parsed text may repeat a member name; each occurrence matches the same occurrence
+// on the other side, so every value equals itself and a copy of itself.
+TEST(JsonEqual, RepeatedMemberNamesMatchByOccurrence) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {R"({"x":1,"x":2})", R"({"x":1,"x":2})", true},
+      {R"({"x":1,"y":0,"x":2})", R"({"y":0,"x":1,"x":2})", true},
+      {R"({"a":{"x":[],"x":{}}})", R"({"a":{"x":[],"x":{}}})", true},
+      {R"({"x":1,"x":2})", R"({"x":2,"x":1})", false},
+      {R"({"x":1,"x":2})", R"({"x":1,"y":2})", false},
+      {R"({"x":1,"x":1})", R"({"x":1,"z":1})", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JsonEqual(ParseJson(c.a), ParseJson(c.b)), c.equal) << c.a << " " << c.b;
+    EXPECT_EQ(JsonEqual(ParseJson(c.b), ParseJson(c.a)), c.equal) << c.b << " " << c.a;
+    JsonDocument a = ParseJson(c.a);
+    EXPECT_TRUE(JsonEqual(a, a)) << c.a;
+  }
+}
+
 TEST(JsonSameShape, TypesAndMemberNamesDecide) {
   struct Case {
     const char* a;

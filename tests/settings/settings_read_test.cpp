@@ -265,6 +265,53 @@ TEST(SettingsRead, StateFileOptionsSetAsideBadIndexAndWrongShapes) {
   EXPECT_EQ(settings.recovery.redundancy_delay, 1);
 }
 
+// The state file reads with the same readers, so its lists and texts have the same
+// limits: the first 64 destinations are taken, the rest and any too long text are
+// listed as ignored. Without set-aside (the undo history) the limit fails the read.
+TEST(SettingsRead, LimitsOnDestinationsAndTexts) {
+  auto targets = [](std::size_t count, const std::string& host) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i)
+      list += std::string(i ? "," : "") + R"({"host":")" + host + R"("})";
+    return R"({"targets":{"dests":[)" + list + "]}}";
+  };
+  const std::string over_list =
+      "JSON list of 65 elements: longer than the limit of 64 elements in targets.dests[64]";
+  const std::string over_text =
+      "JSON text of 1025 bytes: longer than the limit of 1024 bytes in targets.dests[0].host";
+  const struct {
+    std::string body;
+    JsonOptions options;
+    bool ok;
+    std::string failure;  // the report's text when failed, else its one ignored failure
+    std::size_t dests;    // the destinations afterwards
+    std::size_t host;     // the length of the first one's host afterwards
+  } cases[] = {
+      {targets(63, "h"), 790, true, "", 63, 1},
+      {targets(64, "h"), 790, true, "", 64, 1},
+      {targets(65, "h"), 790, true, over_list, 64, 1},
+      {targets(1'000, "h"), 790, true,
+       "JSON list of 1000 elements: longer than the limit of 64 elements in targets.dests[64]", 64,
+       1},
+      {targets(1, std::string(1023, 'h')), 790, true, "", 1, 1023},
+      {targets(1, std::string(1024, 'h')), 790, true, "", 1, 1024},
+      {targets(1, std::string(1025, 'h')), 790, true, over_text, 1, 2},
+      {targets(65, "h"), 3, false, over_list, 64, 1},
+      {targets(1, std::string(1025, 'h')), 3, false, over_text, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 60) + " options " + std::to_string(c.options));
+    CSettings settings = ThreeDests();  // "h0", "h1", "h2"
+    CJsonReport report = ReadJson(ParseJson(c.body), settings, c.options);
+    EXPECT_EQ(report.ok, c.ok);
+    std::string failure = report.ok ? "" : report.GetText();
+    for (const CJsonReport& ignored : report.ignored) failure += ignored.GetText();
+    EXPECT_EQ(failure, c.failure);
+    ASSERT_EQ(settings.targets.dests.size(), c.dests);
+    EXPECT_EQ(settings.targets.dests[0].host.size(), c.host);
+  }
+}
+
 TEST(SettingsRead, MemberReadersOnParentsThatAreNotObjects) {
   bool flag = false;
   JsonValue null_parent;

@@ -16,10 +16,10 @@
 #include <typeinfo>
 #include <vector>
 
+#include "cpu/cpu_level.h"
 #include "encoder_standin/standin_test_api.h"
 #include "host/mpx_processing.h"
 #include "processing/builds/build_choice.h"
-#include "processing/cpu_level.h"
 #include "processing/encoder_stage.h"
 #include "stage_fixture.h"
 #include "support/cpu_builds.h"

@@ -1,7 +1,7 @@
 #include "support/cpu_builds.h"
 
+#include "cpu/cpu_level.h"
 #include "processing/builds/build_choice.h"
-#include "processing/cpu_level.h"
 
 std::string ChunkBuildSkipReason(ChunkBuild build) {
   if (ChunkBuildRunsHere(build)) return {};

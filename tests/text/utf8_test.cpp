@@ -103,6 +103,24 @@ TEST(UtfCodec, ReplacesMaximalInvalidSubparts) {
   EXPECT_EQ(utf8, "\xF0\x9F\x8E\xB5\xEF\xBF\xBD");
 }
 
+TEST(ValidUtf8, ReplacesInvalidSequencesAndKeepsValidTextAsItIs) {
+  const struct {
+    std::string text;
+    std::string valid;
+  } cases[] = {
+      {"plain", "plain"},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"\xC3\xA9 \xF0\x9F\x8E\xB5 \xEF\xBF\xBD", "\xC3\xA9 \xF0\x9F\x8E\xB5 \xEF\xBF\xBD"},
+      {"\xFF\xFE\xC3", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"x\xED\xA0\x80y", "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy"},
+      {"\xE4\xB8", "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValidUtf8(c.text), c.valid);
+    EXPECT_EQ(IsValidUtf8(c.text), c.text == c.valid);
+  }
+}
+
 TEST(GetModulePath, NamesThisExecutable) {
   const std::filesystem::path path = GetModulePath();
   ASSERT_FALSE(path.empty());

@@ -1,8 +1,8 @@
 // Which CPU build serves which CPU level, and whether this processor runs a build.
 #pragma once
 
+#include "cpu/cpu_level.h"
 #include "processing/builds/chunk_kernels.h"
-#include "processing/cpu_level.h"
 
 // [any-thread] Pure: the build for a level: above 11 avx512f, 11 avx2+fma, 9 and 10
 // avx, 8 sse42, 7 and below sse2.

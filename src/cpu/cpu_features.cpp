@@ -3,7 +3,7 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
-#include "processing/cpu_level.h"
+#include "cpu/cpu_level.h"
 
 namespace {
 
