@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_log.h"
+#include "host_options.h"
+#include "status_view.h"
+#include "utf16.h"
+
+namespace {
+
+std::variant<HostOptions, std::string> Parse(std::vector<std::string> args) { return ParseHostOptions(args); }
+
+TEST(HostOptions, ValuesAreRead) {
+  const auto parsed = Parse({"--frames", "960", "--seconds", "2.5", "--dest", "127.0.0.1:9000", "--dest",
+                             "[::1]:7", "--param", "LOG_HEADER=a=b", "--param", "X=", "--set", "{}",
+                             "--state-dir", "s", "--log-level", "debug", "--receive", "0", "--wav", "w.wav",
+                             "--file-mode", "--quiet"});
+  ASSERT_TRUE(std::holds_alternative<HostOptions>(parsed)) << std::get<std::string>(parsed);
+  const auto& o = std::get<HostOptions>(parsed);
+  EXPECT_EQ(o.mode, HostOptions::Mode::kRun);
+  EXPECT_EQ(o.frames, 960u);
+  EXPECT_DOUBLE_EQ(o.seconds, 2.5);
+  ASSERT_EQ(o.dests.size(), 2u);
+  EXPECT_EQ(o.dests[1].host, "[::1]");
+  EXPECT_EQ(o.dests[1].port, 7);
+  ASSERT_EQ(o.params.size(), 2u);
+  EXPECT_EQ(o.params[0], (std::pair<std::string, std::string>{"LOG_HEADER", "a=b"}));
+  EXPECT_EQ(o.params[1].second, "");
+  EXPECT_EQ(o.log_level, 10);
+  EXPECT_EQ(o.receive_port, 0);
+  EXPECT_TRUE(o.file_mode && o.quiet);
+
+  const auto json = Parse({"json", "--preset-dir", "p"});
+  ASSERT_TRUE(std::holds_alternative<HostOptions>(json));
+  EXPECT_EQ(std::get<HostOptions>(json).mode, HostOptions::Mode::kJson);
+}
+
+TEST(HostOptions, BadInputGivesOneClearError) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--frames"}, "--frames needs a value"},
+      {{"--frames", "12x"}, "--frames needs a positive whole number, not '12x'"},
+      {{"--frames", "0"}, "--frames needs a positive whole number, not '0'"},
+      {{"--seconds", "-1"}, "--seconds needs a number above 0 and at most 3600, not '-1'"},
+      {{"--dest", "host"}, "--dest needs HOST:PORT (port 1-65535), not 'host'"},
+      {{"--dest", "h:70000"}, "--dest needs HOST:PORT (port 1-65535), not 'h:70000'"},
+      {{"--dest", ":5"}, "--dest needs HOST:PORT (port 1-65535), not ':5'"},
+      {{"--param", "=v"}, "--param needs NAME=VALUE, not '=v'"},
+      {{"--log-level", "LOUD"}, "--log-level needs 0-10 or a level name (FATAL ... DEBUG), not 'LOUD'"},
+      {{"--receive", "65536"}, "--receive needs a port 0-65535, not '65536'"},
+      {{"--state-dir", "a", "--preset-dir", "b"}, "--state-dir and --preset-dir exclude each other"},
+      {{"--wav", "x.wav"}, "--wav needs --receive"},
+      {{"json", "--receive", "5"}, "json mode streams no audio: --receive and --file-mode do not apply"},
+      {{"--bogus", "1"}, "unknown option --bogus"},
+      {{"stray"}, "unexpected argument 'stray'"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.error;
+    EXPECT_EQ(std::get<std::string>(parsed), c.error);
+  }
+}
+
+TEST(HostLog, LevelNamesAndParsing) {
+  EXPECT_STREQ(LogLevelName(1), "FATAL");
+  EXPECT_STREQ(LogLevelName(5), "VERB");
+  EXPECT_STREQ(LogLevelName(10), "DEBUG");
+  EXPECT_STREQ(LogLevelName(0), "NONE");
+  EXPECT_STREQ(LogLevelName(11), "NONE");
+  EXPECT_EQ(ParseLogLevel("warn"), 3);
+  EXPECT_EQ(ParseLogLevel("VERB3"), 7);
+  EXPECT_EQ(ParseLogLevel("0"), 0);
+  EXPECT_EQ(ParseLogLevel("10"), 10);
+  EXPECT_FALSE(ParseLogLevel("11"));
+  EXPECT_FALSE(ParseLogLevel(""));
+  EXPECT_FALSE(ParseLogLevel("-1"));
+}
+
+TEST(Utf16, RoundTripsAndReplacesBadInput) {
+  const std::string text = "state \xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5.json";  // é € 🎵
+  const PluginWString wide = Utf16FromUtf8(text);
+  EXPECT_EQ(wide.size(), 6u + 1 + 1 + 2 + 5);  // the note is a surrogate pair
+  EXPECT_EQ(Utf8FromUtf16(wide.c_str()), text);
+  EXPECT_EQ(Utf8FromUtf16(Utf16FromUtf8("a\xFF" "b").c_str()), "a\xEF\xBF\xBD" "b");
+  const PluginWChar lone[] = {'x', 0xD800, 'y', 0};
+  EXPECT_EQ(Utf8FromUtf16(lone), "x\xEF\xBF\xBDy");
+  EXPECT_EQ(Utf8FromUtf16(nullptr), "");
+}
+
+TEST(StatusView, GetAnswerAndRequests) {
+  const std::string get =
+      R"({"get":{"settings":{"targets":{"dests":[{"on":true,"host":"127.0.0.1","port":5000},)"
+      R"({"on":true,"host":"10.0.0.9","port":6000},{"on":false,"host":"h","port":1}]}},)"
+      R"("vu":{"settings":{"quality":{"status":"OK"},"targets":{"dest_status":[{"error":false,"error_string":""},)"
+      R"({"error":true,"error_string":"no route"}]}}}}})";
+  const StatusView view = ParseStatus(get);
+  EXPECT_EQ(view.encoder, "OK");
+  EXPECT_EQ(view.destinations,
+            (std::vector<std::string>{"127.0.0.1:5000 ok", "10.0.0.9:6000 error: no route", "h:1 off"}));
+  EXPECT_EQ(ParseStatus("not json").encoder, "?");
+
+  EXPECT_FALSE(ChangeReported(R"({"change":{}})"));
+  EXPECT_TRUE(ChangeReported(R"({"change":{"vu":{}}})"));
+  EXPECT_EQ(DestinationsRequest({{"127.0.0.1", 5000}}),
+            R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"127.0.0.1","port":5000}]}}}})");
+  EXPECT_EQ(SetRequest(R"({"settings":{}})"), R"({"set":{"settings":{}}})");
+  EXPECT_EQ(SetRequest(R"({"set":{"settings":{}}})"), R"({"set":{"settings":{}}})");
+  EXPECT_EQ(SetRequest("[1]"), "");
+  std::string why;
+  EXPECT_TRUE(AnswerOk(R"({"OK":{"command":"set"}})", why));
+  EXPECT_FALSE(AnswerOk(R"({"ERROR":{"command":"set","message":"m"}})", why));
+  EXPECT_EQ(why, R"({"ERROR":{"command":"set","message":"m"}})");
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "host_log.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+const char* const kNames[] = {"FATAL", "ERROR", "WARN",  "INFO",  "VERB",
+                              "VERB2", "VERB3", "VERB4", "VERB5", "DEBUG"};
+std::atomic<int> g_level{4};
+std::mutex g_stderr;  // one line at a time from any thread
+
+}  // namespace
+
+const char* LogLevelName(int level) {
+  return level >= 1 && level <= 10 ? kNames[level - 1] : "NONE";
+}
+
+std::optional<int> ParseLogLevel(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  if (text.size() <= 2 && std::isdigit(static_cast<unsigned char>(text[0])) &&
+      (text.size() == 1 || std::isdigit(static_cast<unsigned char>(text[1])))) {
+    const int level = std::stoi(text);
+    if (level <= 10) return level;
+    return std::nullopt;
+  }
+  std::string upper;
+  for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (int i = 0; i < 10; ++i)
+    if (upper == kNames[i]) return i + 1;
+  return std::nullopt;
+}
+
+void SetHostLogLevel(int level) { g_level = level; }
+
+extern "C" void HostLogLine(std::int32_t level, const char* text) {
+  if (level > g_level.load()) return;
+  std::string line = text ? text : "(null)";
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::lock_guard<std::mutex> lock(g_stderr);
+  std::fprintf(stderr, "%-5s %s\n", LogLevelName(level), line.c_str());
+  std::fflush(stderr);
+}
+
+void ToolMessage(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_stderr);
+  std::fprintf(stderr, "qrnl-host: %s\n", text.c_str());
+  std::fflush(stderr);
+}

@@ -1,0 +1,24 @@
+// qrnl-host: the stand-in host. See host_options.h for the command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host_log.h"
+#include "host_options.h"
+#include "host_run.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = ParseHostOptions(args);
+  if (auto* error = std::get_if<std::string>(&parsed)) {
+    ToolMessage("error: " + *error);
+    std::fputs(HostUsage(), stderr);
+    return 2;
+  }
+  const HostOptions& options = std::get<HostOptions>(parsed);
+  if (options.help) {
+    std::fputs(HostUsage(), stdout);
+    return 0;
+  }
+  return options.mode == HostOptions::Mode::kJson ? RunJson(options) : RunStream(options);
+}

@@ -1,0 +1,228 @@
+#include "plugin_host.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "host_log.h"
+#include "tool_platform.h"
+#include "utf16.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kDescriptorSize = 432;
+
+// The slots this host calls; a descriptor with any of them null is not usable.
+bool SlotsPresent(const PluginDescriptor& d, std::string& missing) {
+  const struct {
+    const void* slot;
+    const char* name;
+  } slots[] = {
+      {reinterpret_cast<const void*>(d.StaticInit), "StaticInit"},
+      {reinterpret_cast<const void*>(d.StaticExit), "StaticExit"},
+      {reinterpret_cast<const void*>(d.CheckCompatibility), "CheckCompatibility"},
+      {reinterpret_cast<const void*>(d.SetLoggerCallback), "SetLoggerCallback"},
+      {reinterpret_cast<const void*>(d.SetLogLevel), "SetLogLevel"},
+      {reinterpret_cast<const void*>(d.NewParameters), "NewParameters"},
+      {reinterpret_cast<const void*>(d.FreeParameters), "FreeParameters"},
+      {reinterpret_cast<const void*>(d.SetParameter), "SetParameter"},
+      {reinterpret_cast<const void*>(d.CreateInstance3), "CreateInstance3"},
+      {reinterpret_cast<const void*>(d.DeleteInstance), "DeleteInstance"},
+      {reinterpret_cast<const void*>(d.StartUpdate), "StartUpdate"},
+      {reinterpret_cast<const void*>(d.StopUpdate), "StopUpdate"},
+      {reinterpret_cast<const void*>(d.TerminateUpdate), "TerminateUpdate"},
+      {reinterpret_cast<const void*>(d.ProcessAudio), "ProcessAudio"},
+      {reinterpret_cast<const void*>(d.NewClient), "NewClient"},
+      {reinterpret_cast<const void*>(d.DeleteClient), "DeleteClient"},
+      {reinterpret_cast<const void*>(d.ProcessJson), "ProcessJson"},
+      {reinterpret_cast<const void*>(d.FreeJsonAnswer), "FreeJsonAnswer"},
+      {reinterpret_cast<const void*>(d.LoadState), "LoadState"},
+      {reinterpret_cast<const void*>(d.GetPossibleProcessChunkFrames), "GetPossibleProcessChunkFrames"},
+      {reinterpret_cast<const void*>(d.SetPresetManager), "SetPresetManager"},
+  };
+  for (const auto& s : slots)
+    if (!s.slot) {
+      missing = s.name;
+      return false;
+    }
+  return true;
+}
+
+// Creates `directory` when missing and proves that a file can be written in it.
+bool WritableDirectory(const fs::path& directory, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(directory, ec);
+  if (!fs::is_directory(directory, ec)) {
+    error = "state directory " + Utf8FromPath(directory) + " cannot be created";
+    return false;
+  }
+  const fs::path probe = directory / ".qrnl-host-write-test";
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    out << "x";
+    out.flush();
+    if (!out) {
+      error = "state directory " + Utf8FromPath(directory) + " is not writable";
+      return false;
+    }
+  }
+  fs::remove(probe, ec);
+  return true;
+}
+
+}  // namespace
+
+bool PluginHost::Load(const std::string& path, int log_level, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(PathFromUtf8(path), ec)) {
+    error = "plug-in " + path + " does not exist";
+    return false;
+  }
+  // Only absolute paths are loaded, so the system never searches other folders for it.
+  const std::string absolute = Utf8FromPath(fs::absolute(PathFromUtf8(path)));
+  std::string reason;
+  library_ = hostplat::OpenLibrary(absolute, reason);
+  if (!library_) {
+    error = "cannot load plug-in " + path + ": " + reason;
+    return false;
+  }
+  auto init = reinterpret_cast<VORTAN_Plugin_Init_Fn>(hostplat::LibrarySymbol(library_, "VORTAN_Plugin_Init"));
+  if (!init) {
+    error = path + " is not a plug-in: it has no export VORTAN_Plugin_Init";
+    return false;
+  }
+  descriptor_ = init();
+  if (!descriptor_) {
+    error = path + ": VORTAN_Plugin_Init returned no descriptor";
+    return false;
+  }
+  if (descriptor_->size != kDescriptorSize) {
+    error = path + ": descriptor of " + std::to_string(descriptor_->size) + " bytes, this host needs " +
+            std::to_string(kDescriptorSize);
+    descriptor_ = nullptr;
+    return false;
+  }
+  std::string missing;
+  if (!SlotsPresent(*descriptor_, missing)) {
+    error = path + ": the descriptor has no " + missing + " callback";
+    descriptor_ = nullptr;
+    return false;
+  }
+  PluginHostInfo info{};
+  info.version = 5;
+  info.family = 1;
+  info.host_vars_compat = 2;
+  if (descriptor_->CheckCompatibility(&info) != 1) {
+    error = path + " refuses this host (CheckCompatibility)";
+    descriptor_ = nullptr;
+    return false;
+  }
+  SetHostLogLevel(log_level);
+  descriptor_->SetLogLevel(log_level);
+  descriptor_->SetLoggerCallback(HostLogLine);
+  return true;
+}
+
+std::string PluginHost::AllowedFrames() const {
+  std::string text;
+  const int* allowed = descriptor_->GetPossibleProcessChunkFrames();
+  for (; allowed && *allowed; ++allowed) text += (text.empty() ? "" : ",") + std::to_string(*allowed);
+  return text;
+}
+
+bool PluginHost::PrepareStorage(const HostOptions& options, std::string& error) {
+  if (!options.state_dir.empty()) {
+    // The plug-in keeps its state file in the save path or its "state" folder, which is
+    // made here so that either is there.
+    const fs::path save = fs::absolute(PathFromUtf8(options.state_dir));
+    if (!WritableDirectory(save, error) || !WritableDirectory(save / "state", error)) return false;
+    save_path_ = Utf16FromUtf8(Utf8FromPath(save));
+  } else if (!options.preset_dir.empty()) {
+    if (!WritableDirectory(PathFromUtf8(options.preset_dir), error)) return false;
+    presets_ = std::make_unique<PresetDirectory>(options.preset_dir);
+  }
+  return true;
+}
+
+bool PluginHost::Open(const HostOptions& options, std::string& error) {
+  const PluginDescriptor& d = *descriptor_;
+  bool frames_ok = false;
+  for (const int* f = d.GetPossibleProcessChunkFrames(); f && *f; ++f)
+    frames_ok = frames_ok || static_cast<std::uint32_t>(*f) == options.frames;
+  if (!frames_ok) {
+    error = "the plug-in does not take " + std::to_string(options.frames) +
+            " frames per chunk (allowed: " + AllowedFrames() + ")";
+    return false;
+  }
+
+  if (d.StaticInit() != 1) {
+    error = "the plug-in's initialisation failed (StaticInit)";
+    return false;
+  }
+  initialised_ = true;
+
+  CPluginParameters* parameters = d.NewParameters();
+  if (!parameters) {
+    error = "the plug-in gave no parameter set";
+    Close();
+    return false;
+  }
+  for (const auto& [name, value] : options.params) d.SetParameter(parameters, name.c_str(), value.c_str());
+  if (options.file_mode) {
+    const auto seconds = static_cast<long long>(options.seconds + 0.999);
+    d.SetParameter(parameters, "FILE_MODE", std::to_string(seconds).c_str());
+  }
+  if (presets_)
+    d.SetPresetManager(parameters, presets_->Base().c_str(), PresetDirectory::Read, PresetDirectory::FreeText,
+                       PresetDirectory::Write, PresetDirectory::Exists, PresetDirectory::List,
+                       PresetDirectory::FreeList, PresetDirectory::Remove, PresetDirectory::Rename, 0,
+                       presets_.get());
+  instance_ = d.CreateInstance3(services_.Table(), "", "qrnl-host", "", "",
+                                save_path_.empty() ? nullptr : save_path_.c_str(), parameters, options.frames);
+  d.FreeParameters(parameters);  // the instance keeps its own copy
+  if (!instance_) {
+    error = "the plug-in could not create an instance (its log above says why)";
+    Close();
+    return false;
+  }
+  state_loaded_ = d.LoadState(instance_) == 1;
+  d.StartUpdate(instance_, services_.Handle());
+  started_ = true;
+  client_ = d.NewClient(instance_);
+  if (!client_) {
+    error = "the plug-in opened no JSON client";
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void PluginHost::Close() {
+  if (!descriptor_) return;
+  const PluginDescriptor& d = *descriptor_;
+  if (client_) d.DeleteClient(client_);
+  client_ = nullptr;
+  if (started_) {
+    d.StopUpdate(instance_);
+    d.TerminateUpdate(instance_);
+  }
+  started_ = false;
+  if (instance_) d.DeleteInstance(instance_);  // stores the state
+  instance_ = nullptr;
+  if (initialised_) d.StaticExit();
+  initialised_ = false;
+}
+
+std::string PluginHost::Ask(const std::string& request) {
+  if (!client_) return {};
+  char* answer = descriptor_->ProcessJson(client_, request.c_str(), nullptr);
+  if (!answer) return {};
+  std::string text = answer;
+  descriptor_->FreeJsonAnswer(answer);
+  // Raw line breaks in JSON are only white space (inside strings they are escaped).
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}

@@ -1,0 +1,62 @@
+// A receiver of the encoder's UDP stream on 127.0.0.1, on a thread of its own: every
+// datagram goes through a StreamCheck, and, with a WAV file, into the file in sequence
+// order (silence for a lost datagram, nothing for a repeated or late one).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+#include <string>
+#include <thread>
+
+#include "stream_check.h"
+#include "tool_platform.h"
+#include "wav_writer.h"
+
+class Receiver {
+ public:
+  ~Receiver() { Stop(); }
+
+  // [control-thread] Binds 127.0.0.1:`port` (0: a free port) and starts receiving;
+  // `error` says why not. `frames` 0 takes the first datagram's count; `compare`
+  // checks the samples against the generated signal; `wav` (may be empty) the file.
+  bool Start(std::uint16_t port, std::uint32_t frames, bool compare, const std::string& wav,
+             std::string& error);
+  // [control-thread] Ends the thread and closes the WAV file; false when the file
+  // could not be written completely.
+  bool Stop();
+  std::uint16_t Port() const { return socket_.Port(); }
+  // [control-thread] Before Start: the host's count of chunks fed so far, read when
+  // the first datagram arrives (for DatagramsSent).
+  void WatchFedChunks(const std::atomic<std::uint64_t>* fed) { fed_ = fed; }
+  // [any-thread] DatagramsSent for `fed_chunks` fed in all; nothing when unknown.
+  std::optional<std::uint64_t> SentEstimate(std::uint64_t fed_chunks) const;
+
+  // [any-thread] A copy of the counts so far.
+  StreamCounts Counts() const;
+  // [any-thread] Waits until `received` datagrams arrived, or `quiet` passed without
+  // any datagram, whichever is first.
+  void WaitFor(std::uint64_t received, std::chrono::milliseconds quiet) const;
+
+ private:
+  void ReceiveLoop();  // only drains the socket, so the system's buffer never overflows
+  void CheckLoop();    // checks and writes what ReceiveLoop queued
+
+  hostplat::UdpSocket socket_;
+  std::optional<StreamCheck> check_;
+  WavWriter wav_;
+  bool wav_ok_ = true;
+  mutable std::mutex mutex_;  // the queue and the check
+  std::condition_variable queued_;
+  std::deque<std::vector<unsigned char>> queue_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::int64_t> last_arrival_ns_{0};
+  std::thread receive_thread_, check_thread_;
+  const std::atomic<std::uint64_t>* fed_ = nullptr;
+  std::uint64_t fed_at_first_ = 0;  // under mutex_
+  std::uint32_t first_sequence_ = 0;
+  bool got_first_ = false;
+};

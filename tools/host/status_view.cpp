@@ -1,0 +1,96 @@
+#include "status_view.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace {
+
+using rapidjson::Value;
+
+const Value* Member(const Value* object, const char* name) {
+  if (!object || !object->IsObject()) return nullptr;
+  const auto it = object->FindMember(name);
+  return it == object->MemberEnd() ? nullptr : &it->value;
+}
+
+const Value* Path(const Value* v, std::initializer_list<const char*> names) {
+  for (const char* name : names) v = Member(v, name);
+  return v;
+}
+
+}  // namespace
+
+StatusView ParseStatus(const std::string& get_answer) {
+  StatusView view;
+  rapidjson::Document doc;
+  if (doc.Parse(get_answer.c_str()).HasParseError()) return view;
+  const Value* all = Member(&doc, "get");
+  if (const Value* status = Path(all, {"vu", "settings", "quality", "status"}); status && status->IsString())
+    view.encoder = status->GetString();
+  const Value* dests = Path(all, {"settings", "targets", "dests"});
+  const Value* states = Path(all, {"vu", "settings", "targets", "dest_status"});
+  if (!dests || !dests->IsArray()) return view;
+  for (rapidjson::SizeType i = 0; i < dests->Size(); ++i) {
+    const Value& d = (*dests)[i];
+    const Value* host = Member(&d, "host");
+    const Value* port = Member(&d, "port");
+    const Value* on = Member(&d, "on");
+    std::string text = (host && host->IsString() ? host->GetString() : "?") + std::string(":") +
+                       (port && port->IsInt() ? std::to_string(port->GetInt()) : "?");
+    const Value* state = states && states->IsArray() && i < states->Size() ? &(*states)[i] : nullptr;
+    const Value* error = Member(state, "error");
+    const Value* error_text = Member(state, "error_string");
+    if (!(on && on->IsBool() && on->GetBool()))
+      text += " off";
+    else if (error && error->IsBool() && error->GetBool())
+      text += " error: " + std::string(error_text && error_text->IsString() ? error_text->GetString() : "");
+    else
+      text += " ok";
+    view.destinations.push_back(text);
+  }
+  return view;
+}
+
+bool ChangeReported(const std::string& change_answer) {
+  rapidjson::Document doc;
+  if (doc.Parse(change_answer.c_str()).HasParseError()) return true;  // look again with "get"
+  const Value* change = Member(&doc, "change");
+  return !change || !change->IsObject() || change->MemberCount() > 0;
+}
+
+std::string DestinationsRequest(const std::vector<std::pair<std::string, int>>& dests) {
+  rapidjson::Document doc(rapidjson::kObjectType);
+  auto& a = doc.GetAllocator();
+  Value list(rapidjson::kArrayType);
+  for (const auto& [host, port] : dests) {
+    Value d(rapidjson::kObjectType);
+    d.AddMember("on", true, a);
+    d.AddMember("host", Value(host.c_str(), a), a);
+    d.AddMember("port", port, a);
+    list.PushBack(d, a);
+  }
+  Value targets(rapidjson::kObjectType), settings(rapidjson::kObjectType), set(rapidjson::kObjectType);
+  targets.AddMember("dests", list, a);
+  settings.AddMember("targets", targets, a);
+  set.AddMember("settings", settings, a);
+  doc.AddMember("set", set, a);
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  doc.Accept(writer);
+  return buffer.GetString();
+}
+
+std::string SetRequest(const std::string& text) {
+  rapidjson::Document doc;
+  if (doc.Parse(text.c_str()).HasParseError() || !doc.IsObject()) return {};
+  if (doc.MemberCount() == 1 && doc.MemberBegin()->name == "set") return text;
+  return "{\"set\":" + text + "}";
+}
+
+bool AnswerOk(const std::string& answer, std::string& why) {
+  rapidjson::Document doc;
+  if (!doc.Parse(answer.c_str()).HasParseError() && doc.IsObject() && Member(&doc, "OK")) return true;
+  why = answer.empty() ? "no answer" : answer;
+  return false;
+}

@@ -1,0 +1,28 @@
+// What the live status line shows of the plug-in's JSON "get" answer: the encoder's
+// status and each destination with its state.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct StatusView {
+  std::string encoder = "?";                // "OK", "Off", "Waiting audio", ...
+  std::vector<std::string> destinations;    // "127.0.0.1:5000 ok", "... off", "... error: text"
+};
+
+// [any-thread] The view of an answer to {"get":null}; fields stay as they are when the
+// answer lacks them.
+StatusView ParseStatus(const std::string& get_answer);
+
+// [any-thread] Whether an answer to {"change":null} reports any change.
+bool ChangeReported(const std::string& change_answer);
+
+// [any-thread] The text of the JSON request that sets the destinations (all on).
+std::string DestinationsRequest(const std::vector<std::pair<std::string, int>>& dests);
+
+// [any-thread] A "set" request for `text`: the text itself when it already is one
+// ({"set":...}), else {"set":text}. Empty when `text` is no JSON object.
+std::string SetRequest(const std::string& text);
+
+// [any-thread] True when the answer is {"OK":...}; otherwise `why` gets the answer.
+bool AnswerOk(const std::string& answer, std::string& why);

@@ -1,0 +1,89 @@
+// What differs between Linux and Windows for the host tool: loading the plug-in,
+// Ctrl-C, UDP sockets, watching a directory, the console. posix/ and win/ implement it.
+// The plug-in's own src/platform is not used: the tool talks to the plug-in only
+// through the C boundary header.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hostplat {
+
+// File names of the plug-in and of the encoder library it loads from its own folder.
+extern const char* const kPluginFileName;   // plugqrnl.so / plugqrnl.dll
+extern const char* const kEncoderFileName;  // libQuarnelEncoder.so / QuarnelEncoder.dll
+extern const char kPathSeparator;
+
+// [control-thread] Loads the library at `path` (UTF-8); null with `error` set on failure.
+void* OpenLibrary(const std::string& path, std::string& error);
+// [any-thread] An export of a loaded library, or null.
+void* LibrarySymbol(void* library, const char* name);
+// [any-thread] An export of the library at `path` only when that library is already
+// loaded in this process (it is not loaded here); null otherwise.
+void* LoadedLibrarySymbol(const std::string& path, const char* name);
+// [any-thread] The folder of the running executable (UTF-8), without a trailing separator.
+std::string ExecutableDirectory();
+
+// [control-thread] Ctrl-C (and SIGTERM / console close) sets a flag instead of ending
+// the process, so the host can stop the stream in order.
+void InstallInterruptHandler();
+// [any-thread]
+bool InterruptRequested();
+
+// [any-thread] Whether stdout is a terminal (the live status line overwrites itself).
+bool StdoutIsTerminal();
+
+// A UDP socket bound to 127.0.0.1.
+class UdpSocket {
+ public:
+  UdpSocket();
+  ~UdpSocket();
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+
+  // Binds 127.0.0.1:`port` (0: a free port). `error` says why not ("port 9 is already
+  // in use").
+  bool Bind(std::uint16_t port, std::string& error);
+  std::uint16_t Port() const { return port_; }
+  // One datagram into `buffer` (resized to it); false when none came within `timeout_ms`.
+  bool Receive(std::vector<unsigned char>& buffer, int timeout_ms);
+
+ private:
+  std::intptr_t socket_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// [control-thread] Whether datagrams to HOST:PORT can leave this machine: the host
+// resolves to an IPv4 address (dotted numbers are not looked up) and the system has a
+// route to it. Sends nothing. `error` says why not.
+bool CheckUdpDestination(const std::string& host, std::uint16_t port, std::string& error);
+
+// The host's change kinds, as handed to the plug-in's file callback.
+enum FileChange { kFileAdded = 1, kFileModified = 2, kFileRemoved = 3, kFileRenamedAway = 4, kFileRenamedHere = 5 };
+
+// Watches a directory (and, recursively, its subdirectories) on a thread of its own.
+class DirectoryWatch {
+ public:
+  // kind: a FileChange; path: relative to the watched directory, UTF-8, '/' or the
+  // platform's separator between parts.
+  using Callback = std::function<void(int kind, const std::string& path)>;
+  DirectoryWatch();
+  ~DirectoryWatch();  // stops; no callback runs after it returned
+  DirectoryWatch(const DirectoryWatch&) = delete;
+  DirectoryWatch& operator=(const DirectoryWatch&) = delete;
+
+  // [control-thread] false when the directory cannot be watched.
+  bool Start(const std::string& directory, bool recursive, Callback callback);
+  // [control-thread] Must not be called from the callback.
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hostplat
