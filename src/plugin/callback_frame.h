@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "log/callback_failure.h"
 #include "log/log.h"
 #include "log/thread_log_context.h"
 #include "plugin/plugin_instance.h"
@@ -26,22 +27,12 @@ using LogContextGuard = ThreadLogContextScope;
 
 namespace frame_detail {
 
-// [any-thread] "<name>: unexpected exception: <what>" or "<name>: unexpected unknown
-// exception" at ERROR through `Logger`, for the exception being handled. Never throws.
+// [any-thread] The exception line of the exception being handled, through `Logger`
+// (the asynchronous logger for the audio thread's callbacks). Never throws.
 template <typename Logger>
 void LogCurrentException(const char* name) noexcept {
-  try {
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      if (Logger::Enabled(LL_ERROR))
-        ::logdetail::Emit<Logger>(LL_ERROR, __LINE__, name, ": unexpected exception: ", e.what());
-    } catch (...) {
-      if (Logger::Enabled(LL_ERROR))
-        ::logdetail::Emit<Logger>(LL_ERROR, __LINE__, name, ": unexpected unknown exception");
-    }
-  } catch (...) {
-  }
+  LogCallbackFailure(name, std::is_same_v<Logger, CAsyncLogger> ? CallbackLog::kAsync
+                                                                : CallbackLog::kMain);
 }
 
 // [any-thread] "plugqrnl_<name><suffix>" at ERROR through `Logger`. Never throws.
