@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,6 +23,8 @@
 #include "host/json_client_state.h"
 #include "host/mpx_processing.h"
 #include "log/log_queue.h"
+#include "plugin/plugin_callbacks.h"
+#include "plugin/plugin_instance.h"
 #include "plugin/plugin_parameters.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -74,8 +77,33 @@ class HostObjectEntry : public AudioEntry {
   CMpxProcessing processing_;
 };
 
-// Every audio entry under test. The plug-in's ProcessAudio slot joins here as one more
-// row: an entry that creates the instance through the descriptor and calls the slot.
+// The plug-in's ProcessAudio slot, with its callback frame, on an instance made through
+// CreateInstance3 as a host makes it. The slot takes only 64-byte aligned buffers, so
+// each chunk is copied into aligned storage first (on the audio thread, as a host's
+// own buffers would be).
+class PluginSlotEntry : public AudioEntry {
+ public:
+  PluginSlotEntry() {
+    CPluginParameters parameters;
+    instance_ = plugqrnl_CreateInstance3(&table_, "", "realtime", "", "", nullptr, &parameters,
+                                         kFrames);
+    if (instance_ == nullptr) throw std::runtime_error("CreateInstance3 failed");
+  }
+  ~PluginSlotEntry() override { plugqrnl_DeleteInstance(instance_); }
+  CCloudProcessing& Processing() override { return instance_->processing; }
+  void Chunk(const float* in) override {
+    for (int i = 0; i < kFrames; ++i) in_[i] = in[i];
+    plugqrnl_ProcessAudio(instance_, in_, out_);
+  }
+
+ private:
+  HostServicesTable table_{};  // not reached: nothing here starts the host's services
+  PluginInstance* instance_ = nullptr;
+  alignas(64) float in_[kFrames] = {};
+  alignas(64) float out_[kFrames] = {};
+};
+
+// Every audio entry under test.
 struct EntryRow {
   const char* name;
   std::unique_ptr<AudioEntry> (*make)();
@@ -84,6 +112,7 @@ const EntryRow kEntries[] = {
     {"ProcessAudioChunk", [] { return std::unique_ptr<AudioEntry>(new HostObjectEntry(false)); }},
     {"ProcessAudioChunkBuffered",
      [] { return std::unique_ptr<AudioEntry>(new HostObjectEntry(true)); }},
+    {"PluginProcessAudio", [] { return std::unique_ptr<AudioEntry>(new PluginSlotEntry()); }},
 };
 
 // The host's audio thread: from here on, everything the entry calls runs in the
