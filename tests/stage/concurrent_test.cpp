@@ -48,10 +48,13 @@ TEST_F(StageConcurrent, AudioFeedsEveryChunkWhileControlThreadsReconfigure) {
       refreshes.fetch_add(1);
     }
   });
+  // The audio thread never waits for the control threads, so on a slow machine it can
+  // finish kChunks before they have run once: it goes on until each has.
+  long long fed = 0;
   std::thread audio([&] {
     std::vector<float> chunk(128);
-    for (long long i = 0; i < kChunks; ++i) {
-      chunk[static_cast<std::size_t>(i % 128)] = static_cast<float>(i % 100) / 100.0f;
+    for (; fed < kChunks || configurations.load() == 0 || refreshes.load() == 0; ++fed) {
+      chunk[static_cast<std::size_t>(fed % 128)] = static_cast<float>(fed % 100) / 100.0f;
       owner.Stage().ProcessAudioChunk(chunk.data(), nullptr);
     }
     done.store(true);
@@ -61,10 +64,8 @@ TEST_F(StageConcurrent, AudioFeedsEveryChunkWhileControlThreadsReconfigure) {
   at_once.join();
   status.join();
 
-  EXPECT_EQ(FeedRecorder::Chunks(), kChunks) << "no chunk may be lost";
-  EXPECT_EQ(qrnlTestFedChunks(FeedRecorder::LastHandle()), kChunks + 1);
-  EXPECT_GT(configurations.load(), 0);
-  EXPECT_GT(refreshes.load(), 0);
+  EXPECT_EQ(FeedRecorder::Chunks(), fed) << "no chunk may be lost";
+  EXPECT_EQ(qrnlTestFedChunks(FeedRecorder::LastHandle()), fed + 1);
 }
 
 }  // namespace
