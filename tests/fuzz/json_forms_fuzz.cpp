@@ -43,8 +43,12 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// Full precision: the writers print each double in its shortest form that reads back
+// exactly, and RapidJSON's default number parsing may miss a long mantissa by one unit
+// in the last place. The round trips test the readers and writers, not that shortcut.
 bool Parse(std::string_view text, JsonDocument& document) {
-  constexpr unsigned kFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseValidateEncodingFlag;
+  constexpr unsigned kFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseValidateEncodingFlag |
+                              rapidjson::kParseFullPrecisionFlag;
   document.Parse<kFlags>(text.data(), text.size());
   return !document.HasParseError() && JsonTextsAreValidUtf8(document);
 }
