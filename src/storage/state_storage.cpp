@@ -20,16 +20,19 @@ namespace {
 struct NameRules {
   const char* extension;
   const char* has_path;
+  const char* no_file_name;
   const char* not_plain;
   const char* is_directory;
   const char* use;
 };
 
 constexpr NameRules kStateName{".json", "The state storage path has a path in it, ignored",
+                               "The state storage path names no file, reverting to default",
                                "The state storage path is not a plain file name, reverting to default",
                                "The state storage path is a directory, reverting to default",
                                " to store preset state"};
 constexpr NameRules kOnairName{".onair", "The onair storage path has a path in it, ignored",
+                               "The onair storage path names no file, reverting to default",
                                "The onair storage path is not a plain file name, reverting to default",
                                "The onair storage path is a directory, reverting to default",
                                " to store preset onair"};
@@ -42,13 +45,21 @@ std::string_view Extension(std::string_view file_name) {
 }
 
 // Applies the naming rules to `text`; `path` changes only when the name is usable.
+// Only the name's last component is kept, so the file always stays inside the storage
+// whatever path the host gives.
 void ChooseName(const std::string& text, const NameRules& rules, std::filesystem::path& path) {
   std::string file_name = text;
-  // Both separators and a drive count on every platform, so one name behaves the
+  // Both separators and a drive ("C:") count on every platform, so one name behaves the
   // same wherever the plug-in runs.
   if (const std::size_t cut = file_name.find_last_of("/\\:"); cut != std::string::npos) {
     LOGM(LL_WARN, rules.has_path);
     file_name.erase(0, cut + 1);
+  }
+  // What is left of "dir/", "C:", "." or "sub/.." names a directory, not a file: the
+  // name the host meant cannot be told, so the state keeps its earlier name.
+  if (file_name.empty() || file_name == "." || file_name == "..") {
+    LOGM(LL_ERROR, rules.no_file_name);
+    return;
   }
   if (Extension(file_name) != rules.extension) file_name += rules.extension;
   std::filesystem::path name;

@@ -54,9 +54,11 @@ class CStateStorage {
   CStateStorage(const CStateStorage&) = delete;
   CStateStorage& operator=(const CStateStorage&) = delete;
 
-  // [control-thread] The state file name: ".json" appended unless it ends so, only the
-  // file name kept (WARN), a name that is a directory or no plain file name refused
-  // (ERROR, the name stays as it was); VERB4 "Using <name> to store preset state".
+  // [control-thread] The state file name: only its last component is kept (WARN when
+  // there was more: "/" and "\" separate components and "C:" is a root, on every
+  // platform), ".json" appended unless it ends so. A name that leaves no file ("dir/",
+  // ".."), is no plain file name or is a directory is refused (ERROR, the name stays as
+  // it was); VERB4 "Using <name> to store preset state".
   void SetStateFileName(const std::string& name);
   // [control-thread] The same for the on-air name with ".onair". Nothing reads it.
   void SetOnairFileName(const std::string& name);
