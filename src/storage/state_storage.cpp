@@ -12,6 +12,7 @@
 #include "settings/json_write.h"
 #include "storage/json_file.h"
 #include "storage/preset_provider_memory.h"
+#include "storage/set_aside.h"
 #include "storage/storage_name.h"
 
 namespace {
@@ -177,11 +178,7 @@ bool CStateStorage::LoadState() {
 
 bool CStateStorage::InitializeDefaultLocked(CPreset_Provider& provider) {
   if (provider.Exists(state_path_)) {
-    // A file that is there but cannot be used may still be the user's only copy of
-    // their settings: it stays until they change them.
-    KeepUnreadable(JsonValue());
-    LOGM(LL_WARN, "Loading ", PathToUtf8(state_path_),
-         ": the file is kept as it is until the settings change");
+    KeepUnreadable();
     return false;
   }
   LOGM(LL_INFO, "Initializing default state");
@@ -190,11 +187,20 @@ bool CStateStorage::InitializeDefaultLocked(CPreset_Provider& provider) {
   return false;
 }
 
-void CStateStorage::KeepUnreadable(const JsonValue& last_seen) {
-  if (keep_unreadable_) return;  // the first sight of the damage sets the reference
-  keep_unreadable_ = true;
-  settings_at_unreadable_ =
-      last_seen.IsNull() ? BuildSettingsDocument(kWriteOptions) : CopyDocument(last_seen);
+void CStateStorage::KeepUnreadable() {
+  // A file that is there but cannot be used may still be the user's only copy of their
+  // settings: it stays until they change them, that is until they differ from the
+  // settings in force when the damage was first seen (a later sight keeps that
+  // reference).
+  if (!keep_unreadable_) {
+    keep_unreadable_ = true;
+    settings_at_unreadable_ = BuildSettingsDocument(kWriteOptions);
+  }
+  // The storage no longer holds what was last read or written: settings equal to that
+  // are a change against the damaged file.
+  state_.SetNull();
+  LOGM(LL_WARN, "Loading ", PathToUtf8(state_path_),
+       ": the file is kept as it is until the settings change");
 }
 
 bool CStateStorage::SaveSettingsState() {
@@ -217,10 +223,9 @@ bool CStateStorage::SaveLocked(CPreset_Provider& provider) {
   LOGM(LL_VERB3, "Settings changes detected: saving");
   std::function<int()> keep_aside;
   if (keep_unreadable_) {
+    // Once the new text is complete, and before it replaces the file.
     keep_aside = [this, &provider]() {
-      if (!provider.Exists(state_path_)) return 0;
-      if (provider.Rename(state_path_, WithSuffix(state_path_, ".unreadable"))) return 0;
-      return provider.LastErrorCode() != 0 ? provider.LastErrorCode() : EIO;
+      return provider.Exists(state_path_) ? SetAsideUnreadable(provider, state_path_) : 0;
     };
   }
   if (!SaveJSONFile(provider, document, state_path_, keep_aside)) {
@@ -248,9 +253,7 @@ StateSyncResult CStateStorage::SynchronizeLocked(CPreset_Provider& provider) {
   JsonDocument document;
   if (!LoadJSONFile(provider, document, state_path_)) {
     LOGM(LL_ERROR, "Loading ", path, ": failed to read file (", provider.ErrorText(), ")");
-    // The settings saved last are what the damaged file should have held: only a
-    // change beyond them may replace it.
-    if (provider.Exists(state_path_)) KeepUnreadable(state_);
+    if (provider.Exists(state_path_)) KeepUnreadable();
     return {true, false};
   }
   if (document == state_) {
@@ -260,7 +263,7 @@ StateSyncResult CStateStorage::SynchronizeLocked(CPreset_Provider& provider) {
   }
   if (!document.IsObject() || !document.HasMember("settings")) {
     LOGM(LL_ERROR, "Loading ", path, ": no settings");
-    KeepUnreadable(state_);
+    KeepUnreadable();
     state_.Swap(document);
     return {true, false};
   }

@@ -7,9 +7,11 @@
 //
 // The promise: no sequence of faults loses or silently replaces a good state file.
 // - A file that exists but cannot be read (a parse error, a refused open, a missing
-//   "settings") is kept untouched. Saves write nothing until the settings differ from
-//   those in force when it was found; the first write that does replace it first
-//   renames it to the name + ".unreadable".
+//   "settings"), found by a load or by a change event, is kept untouched. Saves write
+//   nothing until the settings differ from those in force when it was found; the first
+//   write that does replace it keeps it under a free set-aside name first (name +
+//   ".unreadable", ".unreadable.1", ...; storage/set_aside.h), by a link or a copy, so
+//   the state file exists at every instant and no earlier set-aside is replaced.
 // - The saved document becomes the state document only after a successful write, so a
 //   failed or refused write is tried again at the next save.
 // - A file-system event whose file holds exactly what the storage last read or wrote
@@ -96,7 +98,7 @@ class CStateStorage {
   JsonDocument BuildSettingsDocument(std::uint32_t options);
   bool SaveLocked(CPreset_Provider& provider);
   bool InitializeDefaultLocked(CPreset_Provider& provider);
-  void KeepUnreadable(const JsonValue& last_seen);
+  void KeepUnreadable();
   StateSyncResult SynchronizeLocked(CPreset_Provider& provider);
   void Debug(const char* text);
 
