@@ -335,11 +335,12 @@ TEST(DirectoryProvider, SetAsideLinksAndCopiesWhereLinkingFails) {
     FaultyStorageFiles::Step fail;
     int read_error;
     int result;
-    std::uintmax_t links;  // names of state.json's file afterwards
+    std::vector<std::string> steps;
   } cases[] = {
-      {"linked", FaultyStorageFiles::Step::None, 0, 0, 2},
-      {"copied", FaultyStorageFiles::Step::Link, 0, 0, 1},
-      {"neither", FaultyStorageFiles::Step::Link, EACCES, EACCES, 1},
+      {"linked", FaultyStorageFiles::Step::None, 0, 0, {"link"}},
+      {"copied", FaultyStorageFiles::Step::Link, 0, 0,
+       {"link", "read", "open", "write", "sync", "close"}},
+      {"neither", FaultyStorageFiles::Step::Link, EACCES, EACCES, {"link", "read"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -354,7 +355,10 @@ TEST(DirectoryProvider, SetAsideLinksAndCopiesWhereLinkingFails) {
     LogCapture log(LL_ERROR);
     EXPECT_EQ(SetAsideUnreadable(provider, "state.json"), c.result);
     EXPECT_EQ(ReadFileText(dir.path() / "state.json"), "{\r\n\x01");
-    EXPECT_EQ(fs::hard_link_count(dir.path() / "state.json"), c.links);
+    EXPECT_EQ(files.trace, c.steps);
+#ifndef _WIN32  // the C runtime of Windows counts one link for every file
+    EXPECT_EQ(fs::hard_link_count(dir.path() / "state.json"), c.steps.size() == 1 ? 2u : 1u);
+#endif
     if (c.result == 0) {
       EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), "{\r\n\x01");
       EXPECT_TRUE(log.Texts().empty());
