@@ -17,6 +17,15 @@ inline constexpr std::size_t kMaxDestinations = 64;
 // interface names are far shorter; a description is a line of text for a person.
 inline constexpr std::size_t kMaxSettingTextBytes = 1024;
 
+// Levels of nested arrays and objects in any JSON text the plug-in reads (a request,
+// the state file, a text of the host's preset manager); the root container is the first
+// level. Writing, copying, comparing and freeing a document each recurse once per
+// level, on whatever thread reads it (a host client thread, the file-watch thread),
+// whose stack may be 1 MiB or less: the reader refuses anything deeper, and the
+// program's own functions never nest a value deeper than the deepest value they were
+// given. Real texts nest six levels at most.
+inline constexpr int kMaxJsonDepth = 256;
+
 // Bytes of one JSON command request. A "set" of every setting with all destinations
 // and their texts at the limits above stays near 200 KiB.
 inline constexpr std::size_t kMaxRequestBytes = std::size_t{1} << 20;
