@@ -16,11 +16,13 @@ namespace {
 struct Job {
   const std::function<void()>* body;
   std::exception_ptr failure;
+  bool finished = false;
 };
 
 void Run(Job& job) {
   try {
     (*job.body)();
+    job.finished = true;
   } catch (...) {
     job.failure = std::current_exception();
   }
@@ -62,4 +64,7 @@ void RunOnSmallStack(std::size_t stack_bytes, const std::function<void()>& body)
   pthread_join(thread, nullptr);
 #endif
   if (job.failure) std::rethrow_exception(job.failure);
+  // Under wine a stack overflow ends the thread without a word, and a fault that is no
+  // C++ exception leaves no exception to pass on: either way the body did not finish.
+  if (!job.finished) throw std::runtime_error("RunOnSmallStack: the body did not finish (a stack overflow?)");
 }

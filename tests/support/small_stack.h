@@ -4,7 +4,9 @@
 //
 //   RunOnSmallStack(kOneMiB, [&] { EXPECT_FALSE(processing->RestoreState()); });
 //
-// Waits for the thread; an exception the body throws is thrown again on the caller.
+// Waits for the thread; an exception the body throws is thrown again on the caller, and
+// a body that ended any other way (a thread that died of a stack overflow) raises
+// std::runtime_error there.
 #pragma once
 
 #include <cstddef>
