@@ -16,8 +16,7 @@
 #include <istream>
 #include <string_view>
 
-#include <rapidjson/error/error.h>
-
+// Also RapidJSON's ParseErrorCode, through its reader.
 #include "settings/json_types.h"
 
 enum class JsonParseFailure {
