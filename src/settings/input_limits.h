@@ -21,9 +21,10 @@ inline constexpr std::size_t kMaxSettingTextBytes = 1024;
 // the state file, a text of the host's preset manager); the root container is the first
 // level. Writing, copying, comparing and freeing a document each recurse once per
 // level, on whatever thread reads it (a host client thread, the file-watch thread),
-// whose stack may be 1 MiB or less: the reader refuses anything deeper, and the
-// program's own functions never nest a value deeper than the deepest value they were
-// given. Real texts nest six levels at most.
+// whose stack may be 1 MiB or less: the reader (ParseJson) refuses anything deeper.
+// The program's own functions keep the bound: a merge or a difference is never deeper
+// than the deeper of its inputs, and an answer or a JSON form puts a value under a few
+// levels of its own at most. Real texts nest six levels at most.
 inline constexpr int kMaxJsonDepth = 256;
 
 // Bytes of one JSON command request. A "set" of every setting with all destinations

@@ -15,6 +15,7 @@
 #include "host/mpx_processing.h"
 #include "plugin/plugin_parameters.h"
 #include "storage/json_file.h"
+#include "support/instant_json_load.h"
 #include "storage/preset_provider.h"
 
 class StateTest : public ::testing::Test {
@@ -36,8 +37,5 @@ class StateTest : public ::testing::Test {
   std::unique_ptr<CMpxProcessing> processing;
 
  private:
-  static bool OutsideContainer() { return false; }
-  static void NoSleep(int) {}
-  const JsonLoadEnvironment environment_{&OutsideContainer, &NoSleep};
-  const JsonLoadEnvironment* previous_environment_;
+  InstantJsonLoad instant_load_;
 };

@@ -10,10 +10,10 @@
 
 #include "host/mpx_processing.h"
 #include "plugin/plugin_parameters.h"
-#include "storage/json_file.h"
 #include "storage/preset_provider_directory.h"
 #include "support/fake_preset_manager.h"
 #include "support/file_text.h"
+#include "support/instant_json_load.h"
 #include "support/log_capture.h"
 #include "support/small_stack.h"
 #include "support/temp_dir.h"
@@ -34,11 +34,7 @@ enum class Storage { kDirectory, kPresetManager };
 
 class DeepStateTest : public ::testing::TestWithParam<Storage> {
  protected:
-  DeepStateTest() : previous_environment_(SetJsonLoadEnvironment(&environment_)) {}
-  ~DeepStateTest() override {
-    processing.reset();
-    SetJsonLoadEnvironment(previous_environment_);
-  }
+  ~DeepStateTest() override { processing.reset(); }
 
   void Create() {
     std::shared_ptr<CPreset_Provider> provider;
@@ -63,16 +59,11 @@ class DeepStateTest : public ::testing::TestWithParam<Storage> {
                                              : host.File(u"state.json");
   }
 
+  InstantJsonLoad instant_load;
   TempDir dir;
   FakePresetManager host;
   CPluginParameters parameters;
   std::unique_ptr<CMpxProcessing> processing;
-
- private:
-  static bool OutsideContainer() { return false; }
-  static void NoSleep(int) {}
-  const JsonLoadEnvironment environment_{&OutsideContainer, &NoSleep};
-  const JsonLoadEnvironment* previous_environment_;
 };
 
 TEST_P(DeepStateTest, PastTheCapIsAnUnreadableFileKeptAsItIs) {
