@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "host/container_check.h"
 #include "log/log.h"
+#include "platform/container_check.h"
 #include "platform/storage_file.h"
 #include "settings/json_parse.h"
 #include "settings/json_text.h"

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "host/mpx_processing.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 #include "storage/json_file.h"
-#include "support/instant_json_load.h"
 #include "storage/preset_provider.h"
+#include "support/instant_json_load.h"
 
 class StateTest : public ::testing::Test {
  protected:

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/mpx_processing.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 #include "storage/preset_provider_directory.h"
 #include "support/fake_preset_manager.h"
 #include "support/file_text.h"
