@@ -30,7 +30,7 @@ enum class JsonParseFailure {
 struct JsonParseResult {
   JsonParseFailure failure = JsonParseFailure::kNone;
   rapidjson::ParseErrorCode code = rapidjson::kParseErrorNone;
-  std::size_t offset = 0;  // bytes into the text (after a byte-order mark)
+  std::size_t offset = 0;  // bytes from the start of the text, a byte-order mark included
 
   explicit operator bool() const { return failure == JsonParseFailure::kNone; }
 };
