@@ -2,11 +2,9 @@
 
 #include <system_error>
 
-#include "host/cloud_processing.h"
 #include "log/log.h"
 #include "platform/system_clock.h"
 #include "platform/utc_time.h"
-#include "plugin/plugin_parameters.h"
 #include "settings/json_read.h"
 #include "settings/json_text.h"
 #include "settings/json_write.h"
@@ -78,11 +76,11 @@ JsonDocument CopyDocument(const JsonValue& value) {
 
 }  // namespace
 
-CStateStorage::CStateStorage(CCloudProcessing* owner, const CPluginParameters& parameters)
+CStateStorage::CStateStorage(IStateOwner* owner, bool debug)
     : owner_(owner),
       provider_(std::make_shared<CPreset_Provider_Memory>()),
       state_path_(DefaultStatePath()),
-      debug_(parameters.GetParamBool("DEBUG_PRESETLOAD").has_value()) {}
+      debug_(debug) {}
 
 void CStateStorage::SetStateFileName(const std::string& name) {
   ChooseName(name, kStateName, state_path_);
@@ -112,7 +110,7 @@ JsonDocument CStateStorage::BuildSettingsDocument(std::uint32_t options) {
   JsonDocument document;
   document.SetObject();
   std::lock_guard<std::mutex> lock(owner_->SettingsMutex());
-  WriteJson(document, options, "settings", owner_->Vars().settings);
+  WriteJson(document, options, "settings", owner_->StoredSettings());
   return document;
 }
 
@@ -140,7 +138,7 @@ bool CStateStorage::LoadState() {
   CJsonReport collected;
   {
     std::lock_guard<std::mutex> settings_lock(owner_->SettingsMutex());
-    const CJsonReport report = ReadJson(settings->value, owner_->Vars().settings, kReadOptions);
+    const CJsonReport report = ReadJson(settings->value, owner_->StoredSettings(), kReadOptions);
     LogIgnored("LoadState: settings", report);
     collected.Merge(report);
   }
@@ -257,7 +255,7 @@ StateSyncResult CStateStorage::SynchronizeLocked(CPreset_Provider& provider) {
   keep_unreadable_ = false;
   const auto settings = state_.FindMember("settings");
   std::lock_guard<std::mutex> settings_lock(owner_->SettingsMutex());
-  CSettings copy = owner_->Vars().settings;
+  CSettings copy = owner_->StoredSettings();
   const CJsonReport report = ReadJson(settings->value, copy, kReadOptions);
   LogIgnored("SynchronizeStateLoad: settings", report);
   CJsonReport collected;
@@ -266,11 +264,11 @@ StateSyncResult CStateStorage::SynchronizeLocked(CPreset_Provider& provider) {
     LOGM(LL_ERROR, "SynchronizeStateLoad: failed to reload settings:", collected.GetText());
     return {true, false};
   }
-  if (copy == owner_->Vars().settings) {
+  if (copy == owner_->StoredSettings()) {
     Debug("state file event on storage, there was no change");
     return {};
   }
-  owner_->Vars().settings = std::move(copy);
+  owner_->StoredSettings() = std::move(copy);
   Debug("state file event on storage, updated settings");
   return {false, true};
 }

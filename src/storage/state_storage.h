@@ -30,9 +30,7 @@
 
 #include "settings/json_types.h"
 #include "storage/preset_provider.h"
-
-class CCloudProcessing;
-class CPluginParameters;
+#include "storage/state_owner.h"
 
 // The outcome of a synchronisation with the file on the storage.
 struct StateSyncResult {
@@ -47,10 +45,10 @@ class CStateStorage {
   static constexpr std::uint32_t kTextOptions = 6;
   static constexpr std::uint32_t kReadOptions = 790;
 
-  // [control-thread] `owner` (not owned) holds the settings; `parameters` gives
-  // "DEBUG_PRESETLOAD" (present, whatever its value, switches the debug lines on).
-  // Starts with a memory provider and the default state file name.
-  CStateStorage(CCloudProcessing* owner, const CPluginParameters& parameters);
+  // [control-thread] `owner` (not owned) holds the settings; `debug` switches the
+  // "(DEBUG_PRESETLOAD)" lines on. Starts with a memory provider and the default state
+  // file name.
+  CStateStorage(IStateOwner* owner, bool debug);
   CStateStorage(const CStateStorage&) = delete;
   CStateStorage& operator=(const CStateStorage&) = delete;
 
@@ -98,7 +96,7 @@ class CStateStorage {
   StateSyncResult SynchronizeLocked(CPreset_Provider& provider);
   void Debug(const char* text);
 
-  CCloudProcessing* const owner_;
+  IStateOwner* const owner_;
   std::mutex mutex_;
   JsonDocument state_;
   std::shared_ptr<CPreset_Provider> provider_;
