@@ -7,6 +7,7 @@
 #include "log/log.h"
 #include "log/log_queue.h"
 #include "log/log_setup.h"
+#include "log/thread_log_context.h"
 
 namespace {
 
@@ -32,16 +33,20 @@ void BM_LogStatementFilteredByLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_LogStatementFilteredByLevel);
 
-// Each thread drains the ring (outside its timing) after 32 of its own records, until
-// few records wait, so that the ring never fills and no enqueue is a cheap drop. A
-// flush stops at a cell another thread is still filling, hence the loop.
+// Each thread drains the ring (outside its timing) after 128 of its own records, until
+// few records wait, so that the ring never fills (4 x 128 + 256 cells at most) and no
+// enqueue is a cheap drop. A flush stops at a cell another thread is still filling,
+// hence the loop. Pausing the timing costs about a microsecond, part of it counted, so
+// the drains are kept rare. The records are logged under an instance's log context, as
+// the audio thread's are.
 void BM_AsyncLoggerEnqueue(benchmark::State& state) {
   PrepareLoggers();
+  const ThreadLogContextScope context("[bench] ");
   const std::uint64_t droppedBefore = LogQueueDroppedCount();
   int value = 0;
   for (auto _ : state) {
     LOGA(LL_WARN, " Got invalid process input -> injecting silence ", value);
-    if (++value % 32 == 0) {
+    if (++value % 128 == 0) {
       state.PauseTiming();
       do FlushLogQueue();
       while (LogQueuePendingCount() > 256);

@@ -11,11 +11,11 @@ void LogCurrentException(const char* callback) {
   try {
     throw;
   } catch (const std::exception& e) {
-    if (Logger::Enabled(LL_ERROR))
-      ::logdetail::Emit<Logger>(LL_ERROR, __LINE__, callback, ": unexpected exception: ", e.what());
+    ::logdetail::EmitThrough<Logger>(LL_ERROR, __LINE__, callback,
+                                     ": unexpected exception: ", e.what());
   } catch (...) {
-    if (Logger::Enabled(LL_ERROR))
-      ::logdetail::Emit<Logger>(LL_ERROR, __LINE__, callback, ": unexpected unknown exception");
+    ::logdetail::EmitThrough<Logger>(LL_ERROR, __LINE__, callback,
+                                     ": unexpected unknown exception");
   }
 }
 

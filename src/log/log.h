@@ -120,6 +120,18 @@ void EmitAsync(LogLevel level, long long line, const Pieces&... pieces) {
   CAsyncLogger::Dispatch(record);
 }
 
+// A statement through the logger a template parameter names (code shared by both
+// kinds of callers): the asynchronous logger's record in fixed storage, the main
+// logger's with its stream.
+template <typename Logger, typename... Pieces>
+void EmitThrough(LogLevel level, long long line, const Pieces&... pieces) {
+  if (!Logger::Enabled(level)) return;
+  if constexpr (std::is_same_v<Logger, CAsyncLogger>)
+    EmitAsync(level, line, pieces...);
+  else
+    Emit<Logger>(level, line, pieces...);
+}
+
 }  // namespace logdetail
 
 // [any-thread] Main logger. Must not be used on the audio thread's steady path.

@@ -10,25 +10,21 @@ CLogQueue::CLogQueue() : cells_(new Cell[kCapacity]) {
     cells_[i].sequence.store(i, std::memory_order_relaxed);
 }
 
-bool CLogQueue::TryPush(const CLogQueueEntry& entry) noexcept {
-  std::uint64_t pos = enqueuePos_.load(std::memory_order_relaxed);
-  Cell* cell;
+CLogQueue::Cell* CLogQueue::Claim(std::uint64_t& pos) noexcept {
+  pos = enqueuePos_.load(std::memory_order_relaxed);
   for (;;) {
-    cell = &cells_[pos & kMask];
+    Cell* cell = &cells_[pos & kMask];
     const std::uint64_t seq = cell->sequence.load(std::memory_order_acquire);
     const auto diff = static_cast<std::int64_t>(seq - pos);
     if (diff == 0) {
-      if (enqueuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) break;
+      if (enqueuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) return cell;
     } else if (diff < 0) {
       dropped_.fetch_add(1, std::memory_order_relaxed);
-      return false;
+      return nullptr;
     } else {
       pos = enqueuePos_.load(std::memory_order_relaxed);
     }
   }
-  cell->entry = entry;
-  cell->sequence.store(pos + 1, std::memory_order_release);
-  return true;
 }
 
 bool CLogQueue::TryPop(CLogQueueEntry& out) noexcept {
@@ -84,15 +80,32 @@ CLogQueue* ReadyRing() noexcept { return g_ring.load(std::memory_order_acquire);
 void CLogQueueSink::Write(const CLogRecord& record) {
   CLogQueue* ring = ReadyRing();
   if (ring == nullptr) return;
-  CLogQueueEntry entry;
-  entry.time = *record.GetTime();
-  entry.level = record.GetLevel();
-  entry.threadId = record.GetThreadId();
-  entry.line = record.GetLine();
-  entry.signature = record.GetFunctionSignature();
-  entry.functionName.Assign(record.GetFunctionName());
-  record.CopyMessage(entry.message);
-  ring->TryPush(entry);
+  // Everything that may raise (a record other than CAsyncLogRecord converts its texts)
+  // happens before a cell is claimed: a claimed cell must be handed on. Then the record
+  // goes straight into the cell, each text copied up to its end and no further.
+  const LogTime time = *record.GetTime();
+  const LogLevel level = record.GetLevel();
+  const std::uint32_t threadId = record.GetThreadId();
+  const long long line = record.GetLine();
+  const char* signature = record.GetFunctionSignature();
+  const char* functionName = record.GetFunctionName();
+  CLogText converted;
+  const CLogText* message = record.FixedMessage();
+  if (message == nullptr) {
+    record.CopyMessage(converted);
+    message = &converted;
+  }
+  const char* context = ThreadLogContextText();
+  ring->TryPushWith([&](CLogQueueEntry& entry) {
+    entry.time = time;
+    entry.level = level;
+    entry.threadId = threadId;
+    entry.line = line;
+    entry.signature = signature;
+    entry.functionName.Assign(functionName);
+    entry.message = *message;
+    entry.context.Assign(context);
+  });
 }
 
 void StartAsyncLogger() {
@@ -118,6 +131,13 @@ void FlushLogQueue() {
   CLogQueueEntry entry;
   while (ring->TryPop(entry)) {
     const CQueuedLogRecord record(entry);
+    if (entry.context.View().empty()) {
+      logger->Write(record);
+      continue;
+    }
+    // Restored after each record, also when a sink raises, so a record without a
+    // context finds the flushing thread's own.
+    const ThreadLogContextScope context(entry.context.CStr());
     logger->Write(record);
   }
 }

@@ -4,7 +4,9 @@
 // bytes of UTF-8, the function name up to CLogNameText::kMaxBytes, both cut at a
 // character boundary), and a full ring drops the new record. FlushLogQueue drains it
 // into the main logger on an ordinary thread (a host timer, the stop of updates, the
-// deletion of an instance).
+// deletion of an instance). Each record keeps the log context of the thread that
+// logged it, and the flush writes it under that context, so that a line reaches the
+// host under its own instance's header whichever thread drains the ring.
 #pragma once
 
 #include <atomic>
@@ -14,6 +16,7 @@
 
 #include "log/log_record.h"
 #include "log/log_text.h"
+#include "log/thread_log_context.h"
 
 // A copy of one record as it waits in the ring. The object address is not carried.
 // Copying copies only the bytes in use and never allocates.
@@ -25,7 +28,9 @@ struct CLogQueueEntry {
   const char* signature = nullptr;  // static text of the logged record, not owned
   CLogNameText functionName;
   CLogText message;
+  CLogContextText context;  // the logging thread's log context; empty: none
 };
+static_assert(CLogContextText::kMaxBytes == kThreadLogContextSize - 1);
 
 // A multi-producer, multi-consumer bounded ring. Each cell carries a sequence number
 // that says whose turn it is; producers and consumers meet only through the positions'
@@ -39,9 +44,24 @@ class CLogQueue {
   CLogQueue(const CLogQueue&) = delete;
   CLogQueue& operator=(const CLogQueue&) = delete;
 
-  // [any-thread] Copies the entry into the ring; never blocks or allocates. Returns
-  // false and counts a drop when the ring is full.
-  bool TryPush(const CLogQueueEntry& entry) noexcept;
+  // [any-thread] Claims the next cell, has `fill` write the record straight into its
+  // entry (which holds the cell's last record) and hands the cell to the consumers;
+  // never blocks or allocates. Returns false and counts a drop when the ring is full,
+  // without calling `fill`. Consumers wait for the cell until `fill` returns, so it
+  // only copies: it must not throw, block or take long.
+  template <typename Fill>
+  bool TryPushWith(Fill&& fill) noexcept {
+    std::uint64_t pos;
+    Cell* cell = Claim(pos);
+    if (cell == nullptr) return false;
+    fill(cell->entry);
+    cell->sequence.store(pos + 1, std::memory_order_release);
+    return true;
+  }
+  // [any-thread] Copies the entry into the ring, as TryPushWith.
+  bool TryPush(const CLogQueueEntry& entry) noexcept {
+    return TryPushWith([&entry](CLogQueueEntry& cell) { cell = entry; });
+  }
 
   // [any-thread] Copies the oldest ready entry into `out` and frees its cell. Returns
   // false when no record is ready at the head (the ring is empty, or its producer has
@@ -63,6 +83,10 @@ class CLogQueue {
     std::atomic<std::uint64_t> sequence;
     CLogQueueEntry entry;
   };
+
+  // The cell of the next position, claimed for the caller (its position in `pos`), or
+  // null after counting a drop when the ring is full.
+  Cell* Claim(std::uint64_t& pos) noexcept;
 
   std::unique_ptr<Cell[]> cells_;
   alignas(64) std::atomic<std::uint64_t> enqueuePos_{0};
@@ -93,7 +117,8 @@ class CQueuedLogRecord final : public CLogRecord {
 class CLogQueueSink final : public ILogSink {
  public:
   // [any-thread] Never blocks; drops the record when the ring is full or not built.
-  // Allocates nothing for a CAsyncLogRecord.
+  // Allocates nothing for a CAsyncLogRecord. The record takes the calling thread's log
+  // context along.
   void Write(const CLogRecord& record) override;
 };
 
@@ -106,9 +131,12 @@ void StartAsyncLogger();
 bool IsLogQueueReady() noexcept;
 
 // [any-thread] Writes every ready record of the ring to the main logger (which applies
-// its own level test), oldest first, and returns when no record is ready. Several
-// threads may flush at once; each record is delivered once. Without a ring or a main
-// logger it does nothing. A sink's exception ends the flush (that record is lost).
+// its own level test), oldest first, and returns when no record is ready. Each record
+// is written under the log context it was logged under (a record without one under
+// the flushing thread's own); the flushing thread's context is the same afterwards.
+// Several threads may flush at once; each record is delivered once. Without a ring or
+// a main logger it does nothing. A sink's exception ends the flush (that record is
+// lost).
 void FlushLogQueue();
 
 // [any-thread] The callable handed to the host timer that drains the ring.

@@ -60,7 +60,13 @@ const char* CLogRecord::GetFunctionName() const {
 
 const char* CLogRecord::GetFunctionSignature() const { return signature; }
 
+const CLogText* CLogRecord::FixedMessage() const { return nullptr; }
+
 void CLogRecord::CopyMessage(CLogText& out) const {
+  if (const CLogText* fixed = FixedMessage()) {
+    out = *fixed;
+    return;
+  }
   out.Clear();
   const wchar_t* message = GetMessage();
   if (message) out.Writer().AppendWide(message, std::wcslen(message));
@@ -76,7 +82,7 @@ const wchar_t* CAsyncLogRecord::GetMessage() const {
 
 const char* CAsyncLogRecord::GetFunctionName() const { return ""; }
 
-void CAsyncLogRecord::CopyMessage(CLogText& out) const { out = text_; }
+const CLogText* CAsyncLogRecord::FixedMessage() const { return &text_; }
 
 std::string ExtractFunctionName(const char* function) {
   if (function == nullptr) return {};

@@ -61,9 +61,12 @@ class CLogRecord {
   // after the last blank before it.
   virtual const char* GetFunctionName() const;
   virtual const char* GetFunctionSignature() const;
+  // [any-thread] The message in fixed storage, for records that keep it so
+  // (CAsyncLogRecord); null for the others, whose message CopyMessage converts.
+  virtual const CLogText* FixedMessage() const;
   // [any-thread] Writes the message into `out` (emptied first), cut at its capacity.
-  // Allocates only where GetMessage does; CAsyncLogRecord never does.
-  virtual void CopyMessage(CLogText& out) const;
+  // Allocates only where GetMessage does; never for a record with a FixedMessage.
+  void CopyMessage(CLogText& out) const;
 
   LogTime time;
   LogLevel level;
@@ -99,8 +102,8 @@ class CAsyncLogRecord final : public CLogRecord {
   const wchar_t* GetMessage() const override;
   // [any-thread] Always "".
   const char* GetFunctionName() const override;
-  // [any-thread] Copies the fixed text; never allocates.
-  void CopyMessage(CLogText& out) const override;
+  // [any-thread] The text the statement wrote.
+  const CLogText* FixedMessage() const override;
 
  private:
   CLogText text_;

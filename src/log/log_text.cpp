@@ -30,7 +30,12 @@ void CLogTextWriter::AppendUtf8(const char* text, std::size_t length) noexcept {
   const auto* const end = p + length;
   while (p != end && !cut_) {
     // Runs of ASCII go in one copy, cut at the capacity (every byte is a character).
+    // Log texts are mostly ASCII, so the run is measured eight bytes at a time.
     const auto* run = p;
+    for (std::uint64_t word; end - run >= 8; run += 8) {
+      std::memcpy(&word, run, 8);
+      if (word & 0x8080808080808080u) break;
+    }
     while (run != end && *run < 0x80) ++run;
     if (run != p) {
       const std::size_t room = capacity_ - size_;

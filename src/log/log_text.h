@@ -67,10 +67,28 @@ class BasicLogText {
     cut_ = false;
     bytes_[0] = '\0';
   }
-  // [any-thread] Empties the text, then appends the NUL-terminated UTF-8 `text`.
+  // [any-thread] Empties the text, then appends the NUL-terminated UTF-8 `text` (null:
+  // nothing). ASCII that fits, the usual case, is copied in one pass up to the NUL.
   void Assign(const char* text) noexcept {
     Clear();
-    if (text) Writer().AppendUtf8(text, std::strlen(text));
+    if (text == nullptr) return;
+    // Byte by byte: the texts are short, and a copy of unknown length would cost more
+    // to set up than this loop takes.
+    unsigned char bits = 0;
+    for (std::size_t length = 0; length <= Capacity; ++length) {
+      const char c = text[length];
+      bytes_[length] = c;
+      if (c == '\0') {
+        if (bits < 0x80) {
+          size_ = length;
+          return;
+        }
+        break;
+      }
+      bits |= static_cast<unsigned char>(c);
+    }
+    Clear();
+    Writer().AppendUtf8(text, std::strlen(text));
   }
   // [any-thread] The appending side.
   CLogTextWriter Writer() noexcept { return CLogTextWriter(bytes_, Capacity, size_, cut_); }
@@ -91,3 +109,6 @@ class BasicLogText {
 using CLogText = BasicLogText<1023>;
 // A function name in a log record: 127 bytes of UTF-8 at most.
 using CLogNameText = BasicLogText<127>;
+// A thread's log context carried by a log record: 127 bytes of UTF-8 at most, as the
+// context itself.
+using CLogContextText = BasicLogText<127>;

@@ -2,32 +2,68 @@
 
 #include <cstring>
 
+#include "platform/static_tls.h"
+#include "text/utf8.h"
+
 namespace {
-// Zero-filled for every new thread; a plain array, so it can never fail to exist.
-thread_local char t_context[kThreadLogContextSize];
+
+constexpr std::size_t kMaxContextBytes = kThreadLogContextSize - 1;
+
+// Zero-filled for every new thread; a plain array, so it can never fail to exist. Its
+// text always ends in a NUL within the array; the bytes after that NUL are left over
+// from longer texts and are never read as text. Every entry of the host switches it,
+// the audio thread's included, hence the static model.
+thread_local char t_context[kThreadLogContextSize] PLATFORM_STATIC_TLS;
+
+// Where `text` first differs from the held text, or kSame when they are equal. Ends
+// at the held text's NUL at the latest.
+constexpr std::size_t kSame = kThreadLogContextSize;
+std::size_t FirstDifference(const char* text, const char* held) {
+  for (std::size_t i = 0;; ++i) {
+    if (text[i] != held[i]) return i;
+    if (text[i] == '\0') return kSame;
+  }
+}
+
+// Writes `text` over the held one from `from` on (the bytes before it are equal), cut
+// to 127 bytes without splitting a character.
+void StoreFrom(const char* text, std::size_t from, char* held) {
+  std::size_t i = from;
+  for (; i < kMaxContextBytes && text[i] != '\0'; ++i) held[i] = text[i];
+  if (i == kMaxContextBytes && text[i] != '\0') i = Utf8CutLength(text, kMaxContextBytes);
+  held[i] = '\0';
+}
+
 }  // namespace
 
 int SetThreadLogContext(const char* text) {
-  if (std::strncmp(text, t_context, kThreadLogContextSize) == 0) return 0;
-  // A longer text is cut; the rest of the buffer, last byte included, is NUL.
-  std::size_t length = 0;
-  while (length < kThreadLogContextSize - 1 && text[length] != '\0') ++length;
-  std::memcpy(t_context, text, length);
-  std::memset(t_context + length, 0, kThreadLogContextSize - length);
+  char* const held = t_context;
+  const std::size_t from = FirstDifference(text, held);
+  if (from == kSame) return 0;
+  StoreFrom(text, from, held);
   return 1;
 }
 
 void GetThreadLogContext(char (&out)[kThreadLogContextSize]) {
-  std::memcpy(out, t_context, kThreadLogContextSize);
+  const std::size_t length = std::strlen(t_context);
+  std::memcpy(out, t_context, length);
+  std::memset(out + length, 0, kThreadLogContextSize - length);
 }
 
 const char* ThreadLogContextText() { return t_context; }
 
 ThreadLogContextScope::ThreadLogContextScope(const char* logHeader) {
-  GetThreadLogContext(saved_);
-  changed_ = SetThreadLogContext(logHeader);
+  // Only the text up to its NUL is compared and copied: the guard runs around every
+  // chunk of the audio thread.
+  char* const held = t_context;
+  const std::size_t from = FirstDifference(logHeader, held);
+  changed_ = from != kSame;
+  if (!changed_) return;
+  for (std::size_t i = 0; (saved_[i] = held[i]) != '\0'; ++i) {
+  }
+  StoreFrom(logHeader, from, held);
 }
 
 ThreadLogContextScope::~ThreadLogContextScope() {
-  if (changed_ == 1) SetThreadLogContext(saved_);
+  if (changed_) SetThreadLogContext(saved_);
 }

@@ -35,11 +35,13 @@ void LogCurrentException(const char* name) noexcept {
                                                                 : CallbackLog::kMain);
 }
 
-// [any-thread] "plugqrnl_<name><suffix>" at ERROR through `Logger`. Never throws.
+// [any-thread] "plugqrnl_<name><suffix>" at ERROR through `Logger`. Never throws. The
+// asynchronous logger's line is built in fixed storage: the audio thread's null
+// instance allocates nothing either.
 template <typename Logger>
 void LogNullHandle(const char* name, const char* suffix) noexcept {
   try {
-    if (Logger::Enabled(LL_ERROR)) ::logdetail::Emit<Logger>(LL_ERROR, __LINE__, "plugqrnl_", name, suffix);
+    ::logdetail::EmitThrough<Logger>(LL_ERROR, __LINE__, "plugqrnl_", name, suffix);
   } catch (...) {
   }
 }

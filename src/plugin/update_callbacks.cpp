@@ -2,6 +2,7 @@
 // of them again. (The host services' own declaration of the services table stands in
 // for the boundary header's here; both describe the same bytes.)
 #include "host/host_services.h"
+#include "log/log.h"
 #include "log/log_queue.h"
 #include "plugin/callback_frame.h"
 #include "plugin/instance_connection.h"
@@ -14,6 +15,10 @@ constexpr int kLogDrainPeriod = 10;
 }  // namespace
 
 void ConnectInstance(PluginInstance& instance, void* host_handle) {
+  if (instance.host == nullptr) {
+    LOGM(LL_ERROR, "No host services table, StartUpdate ignored");
+    return;
+  }
   // A connection made before is let go first: its timers and listener would otherwise
   // run on beside the new ones.
   ReleaseInstanceServices(instance);

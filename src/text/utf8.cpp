@@ -111,3 +111,14 @@ std::size_t Utf16Prefix(std::wstring_view text, std::size_t units, bool& splitsP
   }
   return text.size();
 }
+
+std::size_t Utf8CutLength(const char* text, std::size_t limit) {
+  const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  // A character has at most three continuation bytes (10xxxxxx), so a character that
+  // the cut would split starts at most three bytes before it.
+  std::size_t start = limit;
+  while (start > 0 && limit - start < 3 && (byte(start) & 0xC0u) == 0x80u) --start;
+  const unsigned char lead = byte(start);
+  const std::size_t length = lead >= 0xF0u ? 4 : lead >= 0xE0u ? 3 : lead >= 0xC0u ? 2 : 1;
+  return start + length > limit ? start : limit;
+}

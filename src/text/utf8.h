@@ -43,3 +43,8 @@ std::string ValidUtf8(std::string_view text);
 // on Windows such a pair is cut in half, which is why cutting texts by UTF-16 units
 // and writing the cut text must give U+FFFD for that character on both platforms.
 std::size_t Utf16Prefix(std::wstring_view text, std::size_t units, bool& splitsPair);
+
+// [any-thread] Where to cut the UTF-8 `text`, which holds more than `limit` bytes, so
+// that at most `limit` bytes remain and no character is split: `limit`, or the start of
+// the character that the byte at `limit` continues. Never allocates.
+std::size_t Utf8CutLength(const char* text, std::size_t limit);

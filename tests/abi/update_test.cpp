@@ -1,5 +1,8 @@
 // The update lifecycle against the host's services: the log-drain timer, the processing
 // object's own timer and event, in the right and the wrong orders.
+#include <string>
+#include <vector>
+
 #include "abi/abi_fixture.h"
 
 namespace {
@@ -67,6 +70,55 @@ TEST_F(AbiUpdate, DeletingAConnectedInstanceLetsGoOfTheHostFirst) {
   EXPECT_TRUE(log.Contains(kUnaligned));
   EXPECT_TRUE(host.Live(kTimers).empty());
   EXPECT_TRUE(host.Live(kEvents).empty());
+  EXPECT_EQ(log.Count("unexpected"), 0u);
+}
+
+TEST_F(AbiUpdate, AudioLinesReachTheHostUnderTheirOwnInstanceWhoeverDrainsThem) {
+  PluginInstance* a = Create(256, "instA");
+  PluginInstance* b = Create(256, "instB");
+  d.StartUpdate(a, host.Handle());
+  const int drainOfA = host.Live(kTimers)[0];
+  d.StartUpdate(b, host.Handle());
+  log.Clear();
+  // A line of B, then one logged without any context, both drained by A's timer, whose
+  // thread works under A's header: B's keeps B's, the other gets A's as it always did.
+  Unaligned(b);
+  Chunk chunk;
+  d.ProcessAudio(nullptr, chunk.in, chunk.out);
+  ASSERT_TRUE(host.Tick(drainOfA));
+  const std::vector<std::string> drainedByTimer = {
+      "[instB] plugqrnl_ProcessAudio with unaligned pointers",
+      "[instA] plugqrnl_ProcessAudio without valid instance"};
+  std::vector<std::string> texts;
+  for (const PluginLogLine& line : log.Lines()) texts.push_back(line.text);
+  EXPECT_EQ(texts, drainedByTimer);
+
+  // The same when A's stop drains the ring on the host's control thread.
+  log.Clear();
+  Unaligned(b);
+  d.StopUpdate(a);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].text, "[instB] plugqrnl_ProcessAudio with unaligned pointers");
+}
+
+TEST_F(AbiUpdate, WithoutAServicesTableStartUpdateRefusesAndTheInstanceLivesOn) {
+  PluginInstance* instance =
+      d.CreateInstance3(nullptr, "", "bare", "", "", nullptr, parameters, 256);
+  ASSERT_NE(instance, nullptr);
+  instances.push_back(instance);
+  d.StartUpdate(instance, host.Handle());
+  const PluginLogLine line = log.Find("StartUpdate");
+  EXPECT_EQ(line.text, "[bare] No host services table, StartUpdate ignored");
+  EXPECT_EQ(line.level, 2);
+  EXPECT_TRUE(host.Calls().empty());
+  // Audio, clients and the other update callbacks carry on as for an unconnected one.
+  Chunk chunk;
+  d.ProcessAudio(instance, chunk.in, chunk.out);
+  PluginClient* client = d.NewClient(instance);
+  EXPECT_EQ(Ask(client, R"({"get":null})").rfind(R"({"get":)", 0), 0u);
+  d.DeleteClient(client);
+  d.StopUpdate(instance);
+  d.TerminateUpdate(instance);
   EXPECT_EQ(log.Count("unexpected"), 0u);
 }
 

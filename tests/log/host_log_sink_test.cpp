@@ -100,6 +100,15 @@ TEST(ThreadLogContext, CutsLongTextsTo127Bytes) {
   char raw[kThreadLogContextSize];
   GetThreadLogContext(raw);
   EXPECT_EQ(raw[127], '\0');
+  // A character that the 128th byte would split goes whole; what is left after a
+  // shorter text is not part of it.
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";
+  EXPECT_EQ(SetThreadLogContext(accents.c_str()), 1);
+  EXPECT_EQ(Context(), accents.substr(0, 126));
+  EXPECT_EQ(SetThreadLogContext("[short] "), 1);
+  GetThreadLogContext(raw);
+  EXPECT_EQ(std::string(raw, sizeof raw), "[short] " + std::string(sizeof raw - 8, '\0'));
   SetThreadLogContext("");
 }
 

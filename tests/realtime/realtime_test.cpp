@@ -8,10 +8,15 @@
 // with its report. Only the first chunk's reads of the thread's priority and affinity
 // are exempt (tests/realtime/rtsan.supp). In the other configurations the same
 // scenario runs as an ordinary functional test.
+//
+// The slot's calls off the steady path (a null instance, buffers off their boundary)
+// run the same way, in this executable and in the plug-in as a host loads it, there
+// each on a fresh thread whose first call into the library is the slot's.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -28,6 +33,7 @@
 #include "host/plugin_parameters.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/plugin_module.h"
 #include "support/standin_library.h"
 #include "support/udp_receiver.h"
 
@@ -90,6 +96,7 @@ class PluginSlotEntry : public AudioEntry {
     if (instance_ == nullptr) throw std::runtime_error("CreateInstance3 failed");
   }
   ~PluginSlotEntry() override { plugqrnl_DeleteInstance(instance_); }
+  PluginInstance* Instance() { return instance_; }
   CCloudProcessing& Processing() override { return instance_->processing; }
   void Chunk(const float* in) override {
     for (int i = 0; i < kFrames; ++i) in_[i] = in[i];
@@ -249,5 +256,96 @@ INSTANTIATE_TEST_SUITE_P(Entries, RealtimeAudio, ::testing::ValuesIn(kEntries),
                          [](const ::testing::TestParamInfo<EntryRow>& info) {
                            return std::string(info.param.name);
                          });
+
+// One call of the audio slot: an ordinary chunk, or one that only writes its ERROR line
+// through the log ring.
+struct SlotCallRow {
+  const char* name;
+  bool null_instance;
+  std::size_t in_offset, out_offset;  // in floats, off the 64-byte boundary
+  const char* line;                   // the line's message; null: no line
+};
+const SlotCallRow kSlotCalls[] = {
+    {"Chunk", false, 0, 0, nullptr},
+    {"NullInstance", true, 0, 0, "plugqrnl_ProcessAudio without valid instance"},
+    {"UnalignedInput", false, 1, 0, "plugqrnl_ProcessAudio with unaligned pointers"},
+    {"UnalignedOutput", false, 0, 8, "plugqrnl_ProcessAudio with unaligned pointers"},
+};
+
+using ProcessAudioSlot = void (*)(PluginInstance*, const float*, float*);
+
+struct alignas(64) SlotBuffers {
+  float in[kFrames + 16] = {};
+  float out[kFrames + 16] = {};
+};
+
+// The host's audio thread, as in RunChunk.
+void CallSlot(ProcessAudioSlot slot, PluginInstance* instance, const SlotCallRow& row,
+              SlotBuffers& buffers) AUDIO_NONBLOCKING {
+  slot(row.null_instance ? nullptr : instance, buffers.in + row.in_offset,
+       buffers.out + row.out_offset);
+}
+
+// The messages of the slot's lines among `texts`, in order, each without what stands
+// in front of it.
+std::vector<std::string> SlotLines(const std::vector<std::string>& texts) {
+  std::vector<std::string> lines;
+  for (const std::string& text : texts)
+    for (const char* message : {kSlotCalls[1].line, kSlotCalls[2].line})
+      if (text.size() >= std::strlen(message) &&
+          text.compare(text.size() - std::strlen(message), std::string::npos, message) == 0)
+        lines.push_back(message);
+  return lines;
+}
+
+std::vector<std::string> ExpectedSlotLines() {
+  std::vector<std::string> lines;
+  for (const SlotCallRow& row : kSlotCalls)
+    if (row.line) lines.push_back(row.line);
+  return lines;
+}
+
+TEST(RealtimeSlotCalls, OffTheSteadyPathNothingBlocksEither) {
+  LogCapture log(LL_INFO);
+  LoadedStandinLibrary();
+  PluginSlotEntry entry;
+  for (const SlotCallRow& row : kSlotCalls) {
+    SCOPED_TRACE(row.name);
+    SlotBuffers buffers;
+    CallSlot(&plugqrnl_ProcessAudio, entry.Instance(), row, buffers);
+    const std::vector<std::string> expected =
+        row.line ? std::vector<std::string>{row.line} : std::vector<std::string>{};
+    EXPECT_EQ(SlotLines(log.Texts()), expected);
+    log.Clear();
+  }
+}
+
+// The plug-in as a host loads it: its thread-locals are a loaded library's, which the
+// dynamic loader sets up for each thread on that thread's first use.
+TEST(RealtimeSlotCalls, AFreshThreadsFirstCallIntoTheLoadedPlugInNeverBlocks) {
+  const PluginDescriptor& d = PluginModule::Get().Descriptor();
+  std::vector<std::string> texts;
+  {
+    PluginHostLog log(LL_INFO);
+    ASSERT_EQ(d.StaticInit(), 1);
+    CPluginParameters* parameters = d.NewParameters();
+    HostServicesTable table{};  // not reached: nothing here starts the host's services
+    PluginInstance* instance =
+        d.CreateInstance3(&table, "", "realtime", "", "", nullptr, parameters, kFrames);
+    d.FreeParameters(parameters);
+    ASSERT_NE(instance, nullptr);
+    for (const SlotCallRow& row : kSlotCalls) {
+      std::thread audio([&] {
+        SlotBuffers buffers;
+        CallSlot(d.ProcessAudio, instance, row, buffers);
+      });
+      audio.join();
+    }
+    d.DeleteInstance(instance);  // delivers the queued lines
+    d.StaticExit();
+    for (const PluginLogLine& line : log.Lines()) texts.push_back(line.text);
+  }
+  EXPECT_EQ(SlotLines(texts), ExpectedSlotLines());
+}
 
 }  // namespace

@@ -121,6 +121,23 @@ TEST(ValidUtf8, ReplacesInvalidSequencesAndKeepsValidTextAsItIs) {
   }
 }
 
+TEST(Utf8CutLength, NeverSplitsACharacter) {
+  // The cut at 4: before the character that the fifth byte continues, else at 4.
+  const struct {
+    const char* text;
+    std::size_t cut;
+  } cases[] = {
+      {"abcdef", 4},
+      {"abc\xC3\xA9", 3},               // two bytes across the cut
+      {"ab\xE4\xB8\xADx", 2},           // three bytes, two before the cut
+      {"a\xF0\x9F\x8E\xB5", 1},         // four bytes, three before the cut
+      {"abcd\xC3\xA9", 4},              // a character begins at the cut
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 4},  // whole characters up to the cut
+      {"a\x80\x80\x80\x80", 4},         // no start before the cut: nothing to keep whole
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8CutLength(c.text, 4), c.cut) << c.text;
+}
+
 TEST(GetModulePath, NamesThisExecutable) {
   const std::filesystem::path path = GetModulePath();
   ASSERT_FALSE(path.empty());

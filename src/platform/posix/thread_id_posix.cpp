@@ -1,6 +1,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform/static_tls.h"
 #include "platform/thread_id.h"
 
 namespace platform {
@@ -8,7 +9,8 @@ namespace {
 
 // gettid is a system call; records take the id often enough that each thread keeps
 // its own. A child process starts with the forking thread's copy, so fork clears it.
-thread_local std::uint32_t t_threadId = 0;
+// The audio thread's records take it too, hence the static model.
+thread_local std::uint32_t t_threadId PLATFORM_STATIC_TLS = 0;
 
 void ForgetThreadIdInChild() { t_threadId = 0; }
 
