@@ -42,10 +42,12 @@ class FilePacer {
 
   FilePacer(PaceProbes probes, PaceClock clock) : probes_(std::move(probes)), clock_(std::move(clock)) {}
 
-  // [feed-thread] Waits as long as needed before chunk `index` (from 0) is fed.
+  // [audio-thread] (the host's feeding thread) Waits as long as needed before chunk
+  // `index` (from 0) is fed.
   void BeforeChunk(std::uint64_t index);
 
-  // [feed-thread, or once it ended] What did not go as it should, one line each.
+  // [audio-thread, or any thread once it ended] What did not go as it should, one line
+  // each, and the time waited for each party.
   const std::vector<std::string>& Notes() const { return notes_; }
   const Waited& WaitedFor() const { return waited_; }
 
