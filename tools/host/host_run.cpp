@@ -104,15 +104,16 @@ struct AudioFeed {
 };
 
 // What the file-mode host asks while it feeds: the plug-in's operating state, the
-// stand-in's send queue (a real encoder library has no such query) and the receiver.
-PaceProbes FileModeProbes(PluginHost& plugin, const Receiver* receiver) {
+// stand-in's send queue (a real encoder library has no such query; without a
+// destination there is no queue to wait for) and the receiver.
+PaceProbes FileModeProbes(PluginHost& plugin, bool any_destination, const Receiver* receiver) {
   PaceProbes probes;
   const PluginDescriptor* d = &plugin.Descriptor();
   PluginInstance* instance = plugin.Instance();
   probes.operating = [d, instance] { return d->IsOperating && d->IsOperating(instance) == 1; };
   using RoomQuery = int (*)();
-  if (auto room = reinterpret_cast<RoomQuery>(plugin.EncoderSymbol("qrnlTestSendQueueRoom")))
-    probes.send_queue_room = [room] { return room(); };
+  auto room = reinterpret_cast<RoomQuery>(plugin.EncoderSymbol("qrnlTestSendQueueRoom"));
+  if (room && any_destination) probes.send_queue_room = [room] { return room(); };
   if (receiver) probes.received = [receiver] { return receiver->Position(); };
   return probes;
 }
@@ -178,10 +179,6 @@ int RunStream(const HostOptions& options) {
     ToolMessage("error: the plug-in attached no timer on StartUpdate, so its encoder can never start");
     return kExitIncomplete;
   }
-  std::unique_ptr<FilePacer> pacer;
-  if (options.file_mode)
-    pacer = std::make_unique<FilePacer>(FileModeProbes(plugin, receiver.get()), PaceClock::Steady());
-  AudioFeed feed(&plugin.Descriptor(), plugin.Instance(), options.frames, total_chunks, pacer.get(), fed_chunks);
   std::printf("plug-in %s %s, %u frames per chunk, state %s\n", plugin.Descriptor().name,
               plugin.Descriptor().version, options.frames, plugin.StateOrigin());
 
@@ -206,6 +203,11 @@ int RunStream(const HostOptions& options) {
   }
   StatusView view = ParseStatus(plugin.Ask(R"({"get":null})"));
   plugin.Ask(R"({"change":null})");  // from here on "change" reports only news
+
+  std::unique_ptr<FilePacer> pacer;
+  if (options.file_mode)
+    pacer = std::make_unique<FilePacer>(FileModeProbes(plugin, !dests.empty(), receiver.get()), PaceClock::Steady());
+  AudioFeed feed(&plugin.Descriptor(), plugin.Instance(), options.frames, total_chunks, pacer.get(), fed_chunks);
 
   std::thread audio([&feed] { feed.Run(); });
   const bool live = !options.quiet;
