@@ -23,7 +23,7 @@
 #include "encoder/encoder_library.h"
 #include "host/json_client_state.h"
 #include "host/mpx_processing.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/json_client_state.h"
 #include "host/mpx_processing.h"
 #include "platform/dynamic_library.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "host/mpx_processing.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 #include "storage/preset_provider_directory.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 
 // [any-thread] The path's UTF-16 form. Throws when the path has none.
 std::basic_string<PluginWChar> PathToBoundaryText(const std::filesystem::path& path);

@@ -20,7 +20,7 @@ CCloudProcessing::CCloudProcessing(bool file_mode, const CPluginParameters& para
       parameters_(parameters),
       file_mode_(file_mode),
       undo_(this, "dummy", &undo_store_),
-      state_storage_(this, parameters) {
+      state_storage_(this, parameters.GetParamBool("DEBUG_PRESETLOAD").has_value()) {
   // Denormal arithmetic is slow, and nothing here needs numbers that small.
   EnableFlushDenormalsToZero();
   if (std::optional<std::string> name = parameters_.GetParamOptional("STATE_FILENAME");

@@ -39,7 +39,7 @@
 #include "host/file_notifier.h"
 #include "host/manual_event.h"
 #include "host/metadata_store.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 #include "processing/process_stage.h"
 #include "processing/stage_owner.h"
 #include "settings/json_options.h"
@@ -55,7 +55,7 @@ class CTimer;
 // Pairs of texts that describe the host values an instance understands.
 using MetadataInfoList = std::vector<std::pair<std::string, std::string>>;
 
-class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
+class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStateOwner {
  public:
   // The status is refreshed at most once in this interval, however many clients poll.
   static constexpr std::int64_t kStatusRefreshIntervalNs = 15'999'999;
@@ -124,10 +124,10 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
 
   // [control-thread] Under the settings mutex, the stage prepares new encoder settings
   // from the record for the audio thread to adopt.
-  void ApplySettings();
+  void ApplySettings() override;
   // [control-thread] Under the settings mutex, the stage reconfigures so that the new
   // settings are in force from the next chunk on.
-  void ApplySettingsNow();
+  void ApplySettingsNow() override;
   // [control-thread] Waits for any holder of the settings mutex, then ApplySettings.
   void ApplySettingsTry();
   // [timer-thread] The deferred start: sets the operating flag, then, under the
@@ -245,8 +245,9 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner {
 
   // The settings mutex and the record it guards. [any-thread] for the mutex; the record
   // only while holding it.
-  std::mutex& SettingsMutex() { return settings_mutex_; }
+  std::mutex& SettingsMutex() override { return settings_mutex_; }
   CProcessVars& Vars() { return vars_; }
+  CSettings& StoredSettings() override { return vars_.settings; }
 
   // [any-thread] The operating flag: false until the first deferred start.
   bool IsOperating() const override { return operating_.load(std::memory_order_acquire); }

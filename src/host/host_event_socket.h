@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/event_socket.h"
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 #include "host/log_context_call.h"
 
 extern "C" {

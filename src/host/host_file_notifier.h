@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/file_notifier.h"
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 
 class CHostFileNotifier final : public CFileNotifier {
  public:

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 #include "host/log_context_call.h"
 
 // Called once per read with the success flag, the bytes read (any bytes, zeros too)

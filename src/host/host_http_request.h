@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 #include "host/http_headers.h"
 #include "host/log_context_call.h"
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 #include "host/manual_event.h"
 
 class CHostManualEvent final : public CManualEvent {

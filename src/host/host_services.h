@@ -20,7 +20,7 @@
 #include "host/file_notifier.h"
 #include "host/host_file_read.h"
 #include "host/host_http_request.h"
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 #include "host/log_context_call.h"
 #include "host/event_socket.h"
 #include "host/manual_event.h"

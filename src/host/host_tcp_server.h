@@ -2,7 +2,7 @@
 // +0x148 of the services table, all optional), and serveraccept_cb and servererror_cb.
 #pragma once
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 #include "host/log_context_call.h"
 #include "host/tcp_server.h"
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 #include "host/timer.h"
 
 class CHostTimer final : public CTimer {

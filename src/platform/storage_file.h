@@ -27,8 +27,18 @@ int SyncFileToDisk(int fd);
 // [any-thread] Closes the descriptor; the descriptor is gone even when this fails.
 int CloseFileChecked(int fd);
 
-// [any-thread] Renames `from` to `to`, replacing a file at `to` in one step.
+// [any-thread] Renames `from` to `to`, replacing a file at `to` in one step. On Windows
+// the move is written through to the disk before the call returns.
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// [any-thread] Gives the file at `existing` the second name `link` (a hard link); fails
+// (EEXIST) when anything is at `link`, and where the file system has no hard links.
+int LinkFile(const std::filesystem::path& existing, const std::filesystem::path& link);
+
+// [any-thread] Puts the directory's entries (names made by a rename or a link) on the
+// disk, so that they survive a power loss. POSIX syncs the directory itself; on Windows
+// there is nothing left to do, since RenameReplacing writes its move through.
+int SyncDirectory(const std::filesystem::path& directory);
 
 // [any-thread] The text of an error code, as the C runtime words it.
 std::string ErrorCodeText(int code);

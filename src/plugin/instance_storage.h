@@ -1,7 +1,7 @@
 // Where an instance keeps its state file, and the loads and saves of it.
 #pragma once
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 
 
 // [control-thread] Chooses the instance's storage (the preset manager of its parameter

@@ -4,7 +4,7 @@
 
 #include "plugin/callback_frame.h"
 #include "plugin/plugin_callbacks.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 #include "plugin/plugin_text.h"
 
 extern "C" {

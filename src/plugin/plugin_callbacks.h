@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 
 class CPluginParameters;
 struct PluginInstance;

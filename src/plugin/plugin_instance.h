@@ -11,7 +11,7 @@
 
 #include "host/json_client_state.h"
 #include "host/mpx_processing.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 
 struct HostServicesTable;
 class CHostServices;

@@ -3,7 +3,7 @@
 #include "plugin/callback_frame.h"
 #include "plugin/instance_storage.h"
 #include "plugin/plugin_callbacks.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 #include "plugin/plugin_text.h"
 #include "storage/preset_provider_custom.h"
 

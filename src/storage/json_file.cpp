@@ -10,7 +10,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/istreamwrapper.h>
 
-#include "host/container_check.h"
+#include "platform/container_check.h"
 #include "log/log.h"
 #include "platform/storage_file.h"
 #include "settings/json_text.h"

@@ -36,6 +36,11 @@ bool CPreset_Provider::Rename(const std::filesystem::path&, const std::filesyste
   return false;
 }
 
+bool CPreset_Provider::Link(const std::filesystem::path&, const std::filesystem::path&) {
+  error_code_ = ENOTSUP;
+  return false;
+}
+
 std::unique_ptr<std::istream> CPreset_Provider::OpenRead(const std::filesystem::path&) {
   error_code_ = ENOENT;
   return nullptr;

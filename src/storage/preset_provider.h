@@ -77,6 +77,10 @@ class CPreset_Provider {
   virtual bool Remove(const std::filesystem::path& name);
   // Renames `from` to `to`, replacing `to`; true when done. Interface body: false.
   virtual bool Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Gives the file `from` the second name `to` (a hard link: both names hold the same
+  // file, and `from` stays); nothing may be at `to`. True when done. Interface body:
+  // error code ENOTSUP and false, for storages without links.
+  virtual bool Link(const std::filesystem::path& from, const std::filesystem::path& to);
   // A stream over the file's text, owned by the caller, or null. Interface body:
   // error code ENOENT and null.
   virtual std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& name);

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 #include "storage/preset_provider.h"
 
 // A path as the host's preset manager takes it.

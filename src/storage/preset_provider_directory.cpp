@@ -114,11 +114,28 @@ bool CPreset_Provider_Directory::Rename(const std::filesystem::path& from,
   const std::filesystem::path old_path = directory_ / from;
   const std::filesystem::path new_path = directory_ / to;
   const int code = files_.Rename(old_path, new_path);
-  if (code == 0) return true;
-  const std::error_code error(code, std::generic_category());
-  LOGM(LL_ERROR, "Rename ", PathToUtf8(old_path), " to ", PathToUtf8(new_path),
-       " failed: ", code, ": ", error.message());
-  return SetErrorFromCode(error);
+  if (code != 0) {
+    const std::error_code error(code, std::generic_category());
+    LOGM(LL_ERROR, "Rename ", PathToUtf8(old_path), " to ", PathToUtf8(new_path),
+         " failed: ", code, ": ", error.message());
+    return SetErrorFromCode(error);
+  }
+  // The file's data is on the disk already; its new name is only once the directory
+  // is. The file is in place either way, so a failure here costs durability, not the
+  // save.
+  if (const int synced = files_.SyncDirectory(directory_); synced != 0) {
+    LOGM(LL_WARN, "Rename ", PathToUtf8(old_path), " to ", PathToUtf8(new_path),
+         ": the directory could not be synced: ", synced, ": ",
+         std::error_code(synced, std::generic_category()).message());
+  }
+  return true;
+}
+
+bool CPreset_Provider_Directory::Link(const std::filesystem::path& from,
+                                      const std::filesystem::path& to) {
+  if (!CheckName(from, "Link") || !CheckName(to, "Link")) return false;
+  const int code = files_.Link(directory_ / from, directory_ / to);
+  return SetErrorFromCode(std::error_code(code, std::generic_category()));
 }
 
 std::unique_ptr<std::istream> CPreset_Provider_Directory::OpenRead(

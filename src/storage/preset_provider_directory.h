@@ -23,8 +23,13 @@ class CPreset_Provider_Directory : public CPreset_Provider {
   bool Exists(const std::filesystem::path& name) override;
   // True when removed or missing; a file-system error records its code.
   bool Remove(const std::filesystem::path& name) override;
-  // Replaces a file at `to`; a failure logs an ERROR line and records its code.
+  // Replaces a file at `to`; a failure logs an ERROR line and records its code. The
+  // new name is then put on the disk; when that fails, a WARN line says so and the
+  // rename still counts as done.
   bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  // A hard link; fails with the system's code (recorded, not logged) where the file
+  // system has none.
+  bool Link(const std::filesystem::path& from, const std::filesystem::path& to) override;
   // Failure: the errno of the open as error code, null.
   std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& name) override;
   // Removes what is at the name, then creates the file exclusively. Failure: the

@@ -2,16 +2,15 @@
 
 #include <system_error>
 
-#include "host/cloud_processing.h"
 #include "log/log.h"
 #include "platform/system_clock.h"
 #include "platform/utc_time.h"
-#include "plugin/plugin_parameters.h"
 #include "settings/json_read.h"
 #include "settings/json_text.h"
 #include "settings/json_write.h"
 #include "storage/json_file.h"
 #include "storage/preset_provider_memory.h"
+#include "storage/set_aside.h"
 #include "storage/storage_name.h"
 
 namespace {
@@ -20,16 +19,19 @@ namespace {
 struct NameRules {
   const char* extension;
   const char* has_path;
+  const char* no_file_name;
   const char* not_plain;
   const char* is_directory;
   const char* use;
 };
 
 constexpr NameRules kStateName{".json", "The state storage path has a path in it, ignored",
+                               "The state storage path names no file, reverting to default",
                                "The state storage path is not a plain file name, reverting to default",
                                "The state storage path is a directory, reverting to default",
                                " to store preset state"};
 constexpr NameRules kOnairName{".onair", "The onair storage path has a path in it, ignored",
+                               "The onair storage path names no file, reverting to default",
                                "The onair storage path is not a plain file name, reverting to default",
                                "The onair storage path is a directory, reverting to default",
                                " to store preset onair"};
@@ -42,13 +44,21 @@ std::string_view Extension(std::string_view file_name) {
 }
 
 // Applies the naming rules to `text`; `path` changes only when the name is usable.
+// Only the name's last component is kept, so the file always stays inside the storage
+// whatever path the host gives.
 void ChooseName(const std::string& text, const NameRules& rules, std::filesystem::path& path) {
   std::string file_name = text;
-  // Both separators and a drive count on every platform, so one name behaves the
+  // Both separators and a drive ("C:") count on every platform, so one name behaves the
   // same wherever the plug-in runs.
   if (const std::size_t cut = file_name.find_last_of("/\\:"); cut != std::string::npos) {
     LOGM(LL_WARN, rules.has_path);
     file_name.erase(0, cut + 1);
+  }
+  // What is left of "dir/", "C:", "." or "sub/.." names a directory, not a file: the
+  // name the host meant cannot be told, so the state keeps its earlier name.
+  if (file_name.empty() || file_name == "." || file_name == "..") {
+    LOGM(LL_ERROR, rules.no_file_name);
+    return;
   }
   if (Extension(file_name) != rules.extension) file_name += rules.extension;
   std::filesystem::path name;
@@ -78,11 +88,11 @@ JsonDocument CopyDocument(const JsonValue& value) {
 
 }  // namespace
 
-CStateStorage::CStateStorage(CCloudProcessing* owner, const CPluginParameters& parameters)
+CStateStorage::CStateStorage(IStateOwner* owner, bool debug)
     : owner_(owner),
       provider_(std::make_shared<CPreset_Provider_Memory>()),
       state_path_(DefaultStatePath()),
-      debug_(parameters.GetParamBool("DEBUG_PRESETLOAD").has_value()) {}
+      debug_(debug) {}
 
 void CStateStorage::SetStateFileName(const std::string& name) {
   ChooseName(name, kStateName, state_path_);
@@ -112,7 +122,7 @@ JsonDocument CStateStorage::BuildSettingsDocument(std::uint32_t options) {
   JsonDocument document;
   document.SetObject();
   std::lock_guard<std::mutex> lock(owner_->SettingsMutex());
-  WriteJson(document, options, "settings", owner_->Vars().settings);
+  WriteJson(document, options, "settings", owner_->StoredSettings());
   return document;
 }
 
@@ -140,7 +150,7 @@ bool CStateStorage::LoadState() {
   CJsonReport collected;
   {
     std::lock_guard<std::mutex> settings_lock(owner_->SettingsMutex());
-    const CJsonReport report = ReadJson(settings->value, owner_->Vars().settings, kReadOptions);
+    const CJsonReport report = ReadJson(settings->value, owner_->StoredSettings(), kReadOptions);
     LogIgnored("LoadState: settings", report);
     collected.Merge(report);
   }
@@ -166,11 +176,7 @@ bool CStateStorage::LoadState() {
 
 bool CStateStorage::InitializeDefaultLocked(CPreset_Provider& provider) {
   if (provider.Exists(state_path_)) {
-    // A file that is there but cannot be used may still be the user's only copy of
-    // their settings: it stays until they change them.
-    KeepUnreadable(JsonValue());
-    LOGM(LL_WARN, "Loading ", PathToUtf8(state_path_),
-         ": the file is kept as it is until the settings change");
+    KeepUnreadable();
     return false;
   }
   LOGM(LL_INFO, "Initializing default state");
@@ -179,11 +185,20 @@ bool CStateStorage::InitializeDefaultLocked(CPreset_Provider& provider) {
   return false;
 }
 
-void CStateStorage::KeepUnreadable(const JsonValue& last_seen) {
-  if (keep_unreadable_) return;  // the first sight of the damage sets the reference
-  keep_unreadable_ = true;
-  settings_at_unreadable_ =
-      last_seen.IsNull() ? BuildSettingsDocument(kWriteOptions) : CopyDocument(last_seen);
+void CStateStorage::KeepUnreadable() {
+  // A file that is there but cannot be used may still be the user's only copy of their
+  // settings: it stays until they change them, that is until they differ from the
+  // settings in force when the damage was first seen (a later sight keeps that
+  // reference).
+  if (!keep_unreadable_) {
+    keep_unreadable_ = true;
+    settings_at_unreadable_ = BuildSettingsDocument(kWriteOptions);
+  }
+  // The storage no longer holds what was last read or written: settings equal to that
+  // are a change against the damaged file.
+  state_.SetNull();
+  LOGM(LL_WARN, "Loading ", PathToUtf8(state_path_),
+       ": the file is kept as it is until the settings change");
 }
 
 bool CStateStorage::SaveSettingsState() {
@@ -206,10 +221,9 @@ bool CStateStorage::SaveLocked(CPreset_Provider& provider) {
   LOGM(LL_VERB3, "Settings changes detected: saving");
   std::function<int()> keep_aside;
   if (keep_unreadable_) {
+    // Once the new text is complete, and before it replaces the file.
     keep_aside = [this, &provider]() {
-      if (!provider.Exists(state_path_)) return 0;
-      if (provider.Rename(state_path_, WithSuffix(state_path_, ".unreadable"))) return 0;
-      return provider.LastErrorCode() != 0 ? provider.LastErrorCode() : EIO;
+      return provider.Exists(state_path_) ? SetAsideUnreadable(provider, state_path_) : 0;
     };
   }
   if (!SaveJSONFile(provider, document, state_path_, keep_aside)) {
@@ -237,9 +251,7 @@ StateSyncResult CStateStorage::SynchronizeLocked(CPreset_Provider& provider) {
   JsonDocument document;
   if (!LoadJSONFile(provider, document, state_path_)) {
     LOGM(LL_ERROR, "Loading ", path, ": failed to read file (", provider.ErrorText(), ")");
-    // The settings saved last are what the damaged file should have held: only a
-    // change beyond them may replace it.
-    if (provider.Exists(state_path_)) KeepUnreadable(state_);
+    if (provider.Exists(state_path_)) KeepUnreadable();
     return {true, false};
   }
   if (document == state_) {
@@ -249,7 +261,7 @@ StateSyncResult CStateStorage::SynchronizeLocked(CPreset_Provider& provider) {
   }
   if (!document.IsObject() || !document.HasMember("settings")) {
     LOGM(LL_ERROR, "Loading ", path, ": no settings");
-    KeepUnreadable(state_);
+    KeepUnreadable();
     state_.Swap(document);
     return {true, false};
   }
@@ -257,7 +269,7 @@ StateSyncResult CStateStorage::SynchronizeLocked(CPreset_Provider& provider) {
   keep_unreadable_ = false;
   const auto settings = state_.FindMember("settings");
   std::lock_guard<std::mutex> settings_lock(owner_->SettingsMutex());
-  CSettings copy = owner_->Vars().settings;
+  CSettings copy = owner_->StoredSettings();
   const CJsonReport report = ReadJson(settings->value, copy, kReadOptions);
   LogIgnored("SynchronizeStateLoad: settings", report);
   CJsonReport collected;
@@ -266,11 +278,11 @@ StateSyncResult CStateStorage::SynchronizeLocked(CPreset_Provider& provider) {
     LOGM(LL_ERROR, "SynchronizeStateLoad: failed to reload settings:", collected.GetText());
     return {true, false};
   }
-  if (copy == owner_->Vars().settings) {
+  if (copy == owner_->StoredSettings()) {
     Debug("state file event on storage, there was no change");
     return {};
   }
-  owner_->Vars().settings = std::move(copy);
+  owner_->StoredSettings() = std::move(copy);
   Debug("state file event on storage, updated settings");
   return {false, true};
 }

@@ -7,9 +7,11 @@
 //
 // The promise: no sequence of faults loses or silently replaces a good state file.
 // - A file that exists but cannot be read (a parse error, a refused open, a missing
-//   "settings") is kept untouched. Saves write nothing until the settings differ from
-//   those in force when it was found; the first write that does replace it first
-//   renames it to the name + ".unreadable".
+//   "settings"), found by a load or by a change event, is kept untouched. Saves write
+//   nothing until the settings differ from those in force when it was found; the first
+//   write that does replace it keeps it under a free set-aside name first (name +
+//   ".unreadable", ".unreadable.1", ...; storage/set_aside.h), by a link or a copy, so
+//   the state file exists at every instant and no earlier set-aside is replaced.
 // - The saved document becomes the state document only after a successful write, so a
 //   failed or refused write is tried again at the next save.
 // - A file-system event whose file holds exactly what the storage last read or wrote
@@ -30,9 +32,7 @@
 
 #include "settings/json_types.h"
 #include "storage/preset_provider.h"
-
-class CCloudProcessing;
-class CPluginParameters;
+#include "storage/state_owner.h"
 
 // The outcome of a synchronisation with the file on the storage.
 struct StateSyncResult {
@@ -47,16 +47,18 @@ class CStateStorage {
   static constexpr std::uint32_t kTextOptions = 6;
   static constexpr std::uint32_t kReadOptions = 790;
 
-  // [control-thread] `owner` (not owned) holds the settings; `parameters` gives
-  // "DEBUG_PRESETLOAD" (present, whatever its value, switches the debug lines on).
-  // Starts with a memory provider and the default state file name.
-  CStateStorage(CCloudProcessing* owner, const CPluginParameters& parameters);
+  // [control-thread] `owner` (not owned) holds the settings; `debug` switches the
+  // "(DEBUG_PRESETLOAD)" lines on. Starts with a memory provider and the default state
+  // file name.
+  CStateStorage(IStateOwner* owner, bool debug);
   CStateStorage(const CStateStorage&) = delete;
   CStateStorage& operator=(const CStateStorage&) = delete;
 
-  // [control-thread] The state file name: ".json" appended unless it ends so, only the
-  // file name kept (WARN), a name that is a directory or no plain file name refused
-  // (ERROR, the name stays as it was); VERB4 "Using <name> to store preset state".
+  // [control-thread] The state file name: only its last component is kept (WARN when
+  // there was more: "/" and "\" separate components and "C:" is a root, on every
+  // platform), ".json" appended unless it ends so. A name that leaves no file ("dir/",
+  // ".."), is no plain file name or is a directory is refused (ERROR, the name stays as
+  // it was); VERB4 "Using <name> to store preset state".
   void SetStateFileName(const std::string& name);
   // [control-thread] The same for the on-air name with ".onair". Nothing reads it.
   void SetOnairFileName(const std::string& name);
@@ -94,11 +96,11 @@ class CStateStorage {
   JsonDocument BuildSettingsDocument(std::uint32_t options);
   bool SaveLocked(CPreset_Provider& provider);
   bool InitializeDefaultLocked(CPreset_Provider& provider);
-  void KeepUnreadable(const JsonValue& last_seen);
+  void KeepUnreadable();
   StateSyncResult SynchronizeLocked(CPreset_Provider& provider);
   void Debug(const char* text);
 
-  CCloudProcessing* const owner_;
+  IStateOwner* const owner_;
   std::mutex mutex_;
   JsonDocument state_;
   std::shared_ptr<CPreset_Provider> provider_;

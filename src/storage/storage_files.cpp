@@ -22,6 +22,12 @@ class CPlatformStorageFiles final : public IStorageFiles {
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return platform::RenameReplacing(from, to);
   }
+  int Link(const std::filesystem::path& existing, const std::filesystem::path& link) override {
+    return platform::LinkFile(existing, link);
+  }
+  int SyncDirectory(const std::filesystem::path& directory) override {
+    return platform::SyncDirectory(directory);
+  }
   std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& path, int& error) override {
     // Binary: the JSON reader takes carriage returns as white space, and a text-mode
     // read would end a Windows file at its first Ctrl-Z.

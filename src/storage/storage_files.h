@@ -24,6 +24,10 @@ class IStorageFiles {
   virtual int Close(int fd) = 0;
   // [any-thread] Renames, replacing a file at `to` in one step.
   virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // [any-thread] Gives the file a second name (a hard link); nothing may be at `link`.
+  virtual int Link(const std::filesystem::path& existing, const std::filesystem::path& link) = 0;
+  // [any-thread] Puts the directory's entries on the disk.
+  virtual int SyncDirectory(const std::filesystem::path& directory) = 0;
   // [any-thread] An input stream over the file, or null with `error` set.
   virtual std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& path, int& error) = 0;
 };

@@ -3,7 +3,7 @@
  * what the C++ compiler sees. */
 #include <stddef.h>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 
 size_t AbiCheckOffsetFromC(int which);
 

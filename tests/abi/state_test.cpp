@@ -1,5 +1,6 @@
 // Where an instance keeps its state (the host's preset manager, the save path, memory)
 // and the loads and saves through the descriptor.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -125,28 +126,68 @@ TEST_F(AbiState, ReadOnlyStorageWritesNothing) {
   }
 }
 
-TEST_F(AbiState, StateNamesMustBePlainFileNames) {
+TEST_F(AbiState, StateNamesKeepOnlyTheirLastComponent) {
+  // "/" and "\\" separate components and "C:" is a root on both platforms; what is left
+  // must be a plain file name, else the default stays.
   const struct {
-    const char* name;
-    const char* read;  // what the host is asked to read
-  } cases[] = {{"mine.json", "mine.json"},        {"../up.json", "state.json"},
-               {"dir/x.json", "state.json"},      {"dir\\x.json", "state.json"},
-               {"C:x.json", "state.json"},        {"..", "state.json"},
-               {"tab\tname.json", "state.json"}};
-  LendPresetManager("/base");
+    const char* key;
+    const char* value;
+    const char* read;  // the state file the host is asked to read
+    const char* use;   // the name the storage takes (its VERB4 line); null: none
+    bool path;         // the WARN line for a path in the name
+    const char* refused;  // the ERROR line; null: none
+  } cases[] = {
+      {"STATE_FILENAME", "mine.json", "mine.json", "mine.json", false, nullptr},
+      {"STATE_FILENAME", "sub/x", "x.json", "x.json", true, nullptr},
+      {"STATE_FILENAME", "../evil", "evil.json", "evil.json", true, nullptr},
+      {"STATE_FILENAME", "/abs/x", "x.json", "x.json", true, nullptr},
+      {"STATE_FILENAME", "sub\\x", "x.json", "x.json", true, nullptr},
+      {"STATE_FILENAME", "C:x.json", "x.json", "x.json", true, nullptr},
+      {"STATE_FILENAME", "sub/", "state.json", nullptr, true,
+       "The state storage path names no file, reverting to default"},
+      {"STATE_FILENAME", "..", "state.json", nullptr, false,
+       "The state storage path names no file, reverting to default"},
+      {"STATE_FILENAME", "tab\tname.json", "state.json", nullptr, false,
+       "The state storage path is not a plain file name, reverting to default"},
+      {"STATE_ONAIR", "sub/x", "state.json", "x.onair", true, nullptr},
+      {"STATE_ONAIR", "..\\up", "state.json", "up.onair", true, nullptr},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.key) + " " + c.value);
+    const bool onair = std::string(c.key) == "STATE_ONAIR";
+    CPluginParameters* set = d.NewParameters();
+    std::swap(set, parameters);
+    LendPresetManager("/base");
+    d.SetParameter(parameters, c.key, c.value);
     log.Clear();
-    d.SetParameter(parameters, "STATE_FILENAME", c.name);
     PluginInstance* instance = Create();
     ASSERT_NE(instance, nullptr);
+    const std::string warn = onair ? "The onair storage path has a path in it, ignored"
+                                   : "The state storage path has a path in it, ignored";
+    EXPECT_EQ(log.Find(warn).level, c.path ? 3 : 0);
+    std::size_t errors = 0;
+    for (const PluginLogLine& line : log.Lines()) errors += line.level <= 2;
+    EXPECT_EQ(errors, c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(log.Find(c.refused).level, 2);
+    }
+    if (c.use) {
+      EXPECT_TRUE(log.Contains(std::string("Using ") + c.use +
+                               (onair ? " to store preset onair" : " to store preset state")));
+    } else {
+      EXPECT_FALSE(log.Contains("Using "));
+    }
     presets.calls.clear();
     d.LoadState(instance);
     ASSERT_FALSE(presets.calls.empty());
-    EXPECT_EQ(presets.calls[0].substr(presets.calls[0].size() - std::string(c.read).size()), c.read);
-    EXPECT_EQ(log.Contains("STATE_FILENAME must be a plain file name, keeping the default"),
-              std::string(c.read) == "state.json");
+    // "read /base" and the name, joined by the platform's separator.
+    const std::string& read = presets.calls[0];
+    ASSERT_GT(read.size(), std::strlen(c.read) + 10);
+    EXPECT_EQ(read.substr(0, 10), "read /base");
+    EXPECT_EQ(read.substr(11), c.read);
     Delete(instance);
+    std::swap(set, parameters);
+    d.FreeParameters(set);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/container_check.h"
+#include "platform/container_check.h"
 #include "support/temp_dir.h"
 
 namespace {

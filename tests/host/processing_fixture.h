@@ -13,7 +13,7 @@
 
 #include "host/json_client_state.h"
 #include "host/mpx_processing.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 #include "support/fake_clock.h"
 
 class ProcessingTest : public ::testing::Test {

@@ -78,6 +78,7 @@ TEST_F(StateEventTest, EachKindOfEvent) {
        {"State has been created/updated on storage",
         "Loading state.json: failed to read file (JSON Parsing error 2:The document root must "
         "not be followed by other values. @offset=4)",
+        "Loading state.json: the file is kept as it is until the settings change",
         "State update from storage failed"},
        false},
   };

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "host/mpx_processing.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 #include "storage/json_file.h"
 #include "storage/preset_provider.h"
 

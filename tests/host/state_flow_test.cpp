@@ -122,11 +122,23 @@ TEST(StateNames, HostParametersChooseTheFileNames) {
       {"STATE_FILENAME", "state.JSON", "state.JSON.json", {"Using state.JSON.json to store preset state"}},
       {"STATE_FILENAME", "C:\\dir\\mine.json", "mine.json",
        {"The state storage path has a path in it, ignored", "Using mine.json to store preset state"}},
+      {"STATE_FILENAME", "sub\\x", "x.json",
+       {"The state storage path has a path in it, ignored", "Using x.json to store preset state"}},
+      {"STATE_FILENAME", "../evil", "evil.json",
+       {"The state storage path has a path in it, ignored", "Using evil.json to store preset state"}},
+      {"STATE_FILENAME", "dir/", "state.json",
+       {"The state storage path has a path in it, ignored",
+        "The state storage path names no file, reverting to default"}},
+      {"STATE_FILENAME", "sub/..", "state.json",
+       {"The state storage path has a path in it, ignored",
+        "The state storage path names no file, reverting to default"}},
       {"STATE_FILENAME", "", "state.json", {}},
       {"STATE_FILENAME", "bell\x07", "state.json",
        {"The state storage path is not a plain file name, reverting to default"}},
       {"STATE_ONAIR", "state", "state.onair", {"Using state.onair to store preset onair"}},
       {"STATE_ONAIR", "state.json", "state.json.onair", {"Using state.json.onair to store preset onair"}},
+      {"STATE_ONAIR", "/abs/x", "x.onair",
+       {"The onair storage path has a path in it, ignored", "Using x.onair to store preset onair"}},
   };
   LoadedStandinLibrary();
   for (const NameCase& c : cases) {

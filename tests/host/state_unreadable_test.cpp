@@ -87,6 +87,46 @@ TEST_F(UnreadableStateTest, SurvivesLoadSaveAndDeleteAndIsKeptAsideOnARealChange
   }
 }
 
+// A file that a change event finds damaged is kept as a load keeps it: no save writes
+// until the settings differ from those in force when it went bad, however the file
+// looked before (a "preset" member the storage never writes back) and whatever was
+// saved last. A second damaged file is kept beside the first.
+TEST_F(UnreadableStateTest, AFileDamagedWhileRunningIsKeptUntilTheSettingsChange) {
+  const struct {
+    const char* name;
+    bool preset;       // the file loaded first also holds a "preset"
+    bool unsaved_rtp;  // rtp was switched on and not yet saved when the damage came
+  } cases[] = {{"loaded with a preset", true, false}, {"a change not saved yet", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir case_dir;
+    CreateOnDirectory(case_dir.path());
+    const std::string settings = StateTextWithRtp(false);
+    Put(c.preset ? "{\"preset\": {}," + settings.substr(1) : settings);
+    ASSERT_TRUE(processing->RestoreState());
+    if (c.unsaved_rtp) SetRtp(true);
+    bool rtp = c.unsaved_rtp;
+    for (int damage = 0; damage < 2; ++damage) {
+      SCOPED_TRACE(damage);
+      const std::string damaged = "{\"settings\":" + std::string(damage, ' ');
+      Put(damaged);
+      processing->OnStorageFileEvent(2, "state.json");
+      EXPECT_TRUE(processing->StoreState());
+      EXPECT_TRUE(processing->StoreState());
+      EXPECT_EQ(State(), damaged);
+      // A real change replaces it and keeps it under the next free name.
+      rtp = !rtp;
+      SetRtp(rtp);
+      EXPECT_TRUE(processing->StoreState());
+      EXPECT_EQ(State(), StateTextWithRtp(rtp));
+      EXPECT_EQ(ReadFileText(base / (damage == 0 ? "state.json.unreadable" : "state.json.unreadable.1")),
+                damaged);
+    }
+    EXPECT_EQ(ReadFileText(base / "state.json.unreadable"), "{\"settings\":");
+    processing.reset();
+  }
+}
+
 TEST_F(UnreadableStateTest, AMissingFileStillGetsTheDefaults) {
   CreateOnDirectory();
   EXPECT_FALSE(processing->RestoreState());

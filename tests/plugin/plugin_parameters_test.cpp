@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "log/log_queue.h"
 #include "plugin/plugin_callbacks.h"
 #include "plugin/plugin_instance.h"
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/standin_library.h"

@@ -13,8 +13,10 @@
 #include "storage/preset_provider_custom.h"
 #include "storage/preset_provider_directory.h"
 #include "storage/preset_provider_memory.h"
+#include "storage/set_aside.h"
 #include "storage/storage_name.h"
 #include "support/fake_preset_manager.h"
+#include "support/faulty_storage_files.h"
 #include "support/log_capture.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
@@ -58,7 +60,10 @@ class ProviderTest : public ::testing::TestWithParam<Kind> {
         EXPECT_TRUE(OpenStateDirectory(*directory, dir.path()));
         p.provider = directory;
         const fs::path base = dir.path();
+        // A new file each time, as a save makes one: a file written in place would
+        // change every name linked to it.
         p.put = [base](const std::string& name, const std::string& text) {
+          fs::remove(base / name);
           std::ofstream(base / name, std::ios::binary) << text;
         };
         p.get = [base](const std::string& name) { return ReadFileText(base / name); };
@@ -142,6 +147,38 @@ TEST_P(ProviderTest, EveryOperationRefusesNamesThatAreNotPlainFileNames) {
   EXPECT_TRUE(log.Contains("only a plain file name is allowed"));
   EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape.json"));
   EXPECT_TRUE(host.calls.empty());
+}
+
+// A damaged state file is kept under the first free set-aside name, the file itself
+// staying in place; when all names are taken, the last is replaced.
+TEST_P(ProviderTest, SetAsideTakesTheFirstFreeNameAndNeverMovesTheFile) {
+  for (int n = 0; n <= kSetAsideNames; ++n) {
+    SCOPED_TRACE(n);
+    const std::string damaged = "{\"settings\": " + std::to_string(n);
+    p.put("state.json", damaged);
+    LogCapture log(LL_ERROR);
+    EXPECT_EQ(SetAsideUnreadable(*p.provider, "state.json"), 0);
+    EXPECT_EQ(p.get("state.json"), damaged);
+    const int index = std::min(n, kSetAsideNames - 1);
+    EXPECT_EQ(p.get(PathToUtf8(SetAsideName("state.json", index))), damaged);
+    if (index > 0) {  // the earlier ones are left alone
+      EXPECT_EQ(p.get(PathToUtf8(SetAsideName("state.json", index - 1))),
+                "{\"settings\": " + std::to_string(index - 1));
+    }
+    if (n < kSetAsideNames) {
+      EXPECT_TRUE(log.Texts().empty());
+    } else {
+      EXPECT_EQ(log.Texts(), (std::vector<std::string>{
+                                 "Keeping state.json aside: state.json.unreadable, "
+                                 "state.json.unreadable.1, state.json.unreadable.2, "
+                                 "state.json.unreadable.3, state.json.unreadable.4, "
+                                 "state.json.unreadable.5, state.json.unreadable.6, "
+                                 "state.json.unreadable.7, state.json.unreadable.8, "
+                                 "state.json.unreadable.9 all exist; replacing "
+                                 "state.json.unreadable.9"}));
+    }
+  }
+  for (const std::string& call : host.calls) EXPECT_EQ(call.rfind("rename", 0), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, ProviderTest,
@@ -290,6 +327,62 @@ TEST(DirectoryProvider, FailedRenameIsLoggedWithItsCode) {
   EXPECT_TRUE(log.Contains("Rename " + PathToUtf8(dir.path() / "a.json") + " to " +
                            PathToUtf8(dir.path() / "b.json") + " failed: " +
                            std::to_string(ENOENT) + ": "));
+}
+
+TEST(DirectoryProvider, SetAsideLinksAndCopiesWhereLinkingFails) {
+  const struct {
+    const char* name;
+    FaultyStorageFiles::Step fail;
+    int read_error;
+    int result;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"linked", FaultyStorageFiles::Step::None, 0, 0, {"link"}},
+      {"copied", FaultyStorageFiles::Step::Link, 0, 0,
+       {"link", "read", "open", "write", "sync", "close"}},
+      {"neither", FaultyStorageFiles::Step::Link, EACCES, EACCES, {"link", "read"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::ofstream(dir.path() / "state.json", std::ios::binary) << "{\r\n\x01";
+    FaultyStorageFiles files;
+    files.fail = c.fail;
+    files.error = EPERM;  // what a file system without hard links answers
+    files.read_error = c.read_error;
+    CPreset_Provider_Directory provider(files);
+    ASSERT_TRUE(OpenStateDirectory(provider, dir.path()));
+    LogCapture log(LL_ERROR);
+    EXPECT_EQ(SetAsideUnreadable(provider, "state.json"), c.result);
+    EXPECT_EQ(ReadFileText(dir.path() / "state.json"), "{\r\n\x01");
+    EXPECT_EQ(files.trace, c.steps);
+#ifndef _WIN32  // the C runtime of Windows counts one link for every file
+    EXPECT_EQ(fs::hard_link_count(dir.path() / "state.json"), c.steps.size() == 1 ? 2u : 1u);
+#endif
+    if (c.result == 0) {
+      EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), "{\r\n\x01");
+      EXPECT_TRUE(log.Texts().empty());
+    } else {
+      EXPECT_FALSE(fs::exists(dir.path() / "state.json.unreadable"));
+      EXPECT_EQ(provider.LastErrorCode(), c.result);
+      EXPECT_EQ(log.Count(LL_ERROR), 1u);
+    }
+  }
+}
+
+TEST(CustomProvider, SetAsideCopiesThroughTheHost) {
+  FakePresetManager host;
+  auto provider = host.MakeProvider("");
+  host.files[u"state.json"] = "{";
+  EXPECT_EQ(SetAsideUnreadable(*provider, "state.json"), 0);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"exists state.json.unreadable", "read state.json",
+                                                  "write state.json.unreadable {",
+                                                  "exists state.json.unreadable"}));
+  // A file the host will not hand out cannot be kept: the caller must not replace it.
+  host.refuse_reads = true;
+  EXPECT_EQ(SetAsideUnreadable(*provider, "state.json"), ENOENT);
+  EXPECT_EQ(host.File(u"state.json.unreadable.1"), "<none>");
+  EXPECT_EQ(host.File(u"state.json"), "{");
 }
 
 #ifndef _WIN32

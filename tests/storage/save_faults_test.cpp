@@ -7,9 +7,11 @@
 
 #include "storage/json_file.h"
 #include "storage/preset_provider_directory.h"
+#include "storage/set_aside.h"
 #include "support/fake_preset_manager.h"
 #include "support/faulty_storage_files.h"
 #include "support/file_text.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -62,15 +64,111 @@ TEST(SaveFaults, DirectoryKeepsTheGoodFileWhateverStepFails) {
   }
 }
 
-TEST(SaveFaults, DirectorySyncsBeforeItRenames) {
+TEST(SaveFaults, DirectorySyncsTheFileBeforeAndTheDirectoryAfterTheRename) {
   TempDir dir;
   FaultyStorageFiles files;
   CPreset_Provider_Directory provider(files);
   ASSERT_TRUE(OpenStateDirectory(provider, dir.path()));
   ASSERT_TRUE(SaveJSONFile(provider, LargeDocument(), "state.json"));
-  EXPECT_EQ(files.writes, 3);
-  EXPECT_EQ(files.syncs, 1);
+  EXPECT_EQ(files.trace, (std::vector<std::string>{"open", "write", "write", "write", "sync",
+                                                   "close", "rename", "sync-dir"}));
   EXPECT_EQ(ReadFileText(dir.path() / "state.json").substr(0, 14), "{\n    \"dests\":");
+}
+
+TEST(SaveFaults, ADirectoryThatCannotBeSyncedCostsDurabilityNotTheSave) {
+  TempDir dir;
+  FaultyStorageFiles files;
+  files.fail = FaultyStorageFiles::Step::SyncDirectory;
+  CPreset_Provider_Directory provider(files);
+  ASSERT_TRUE(OpenStateDirectory(provider, dir.path()));
+  LogCapture log(LL_WARN);
+  EXPECT_TRUE(SaveJSONFile(provider, LargeDocument(), "state.json"));
+  EXPECT_EQ(ReadFileText(dir.path() / "state.json").substr(0, 14), "{\n    \"dests\":");
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].level, LL_WARN);
+  EXPECT_NE(log.Texts()[0].find(": the directory could not be synced: " + std::to_string(EIO) + ": "),
+            std::string::npos);
+}
+
+// A failed final rename is reported with its code, and the temporary file goes, on
+// every provider: the host's rename has no code of its own, so its failure reads EIO.
+TEST(SaveFaults, AFailedRenameIsAFailureWithItsCodeAndLeavesNoTemporaryFile) {
+  JsonDocument document;
+  document.Parse("{\"settings\":{}}");
+  {
+    SCOPED_TRACE("directory");
+    TempDir dir;
+    std::ofstream(dir.path() / "state.json", std::ios::binary) << "GOOD";
+    FaultyStorageFiles files;
+    files.fail = FaultyStorageFiles::Step::Rename;
+    files.error = EACCES;
+    CPreset_Provider_Directory provider(files);
+    ASSERT_TRUE(OpenStateDirectory(provider, dir.path()));
+    EXPECT_FALSE(SaveJSONFile(provider, document, "state.json"));
+    EXPECT_EQ(provider.LastErrorCode(), EACCES);
+    EXPECT_EQ(ReadFileText(dir.path() / "state.json"), "GOOD");
+    EXPECT_FALSE(fs::exists(dir.path() / "state.json.tmp"));
+  }
+  {
+    SCOPED_TRACE("custom");
+    FakePresetManager host;
+    auto provider = host.MakeProvider("");
+    host.files[u"state.json"] = "GOOD";
+    host.fail_rename = true;
+    EXPECT_FALSE(SaveJSONFile(*provider, document, "state.json"));
+    EXPECT_EQ(provider->LastErrorCode(), EIO);
+    EXPECT_EQ(host.File(u"state.json"), "GOOD");
+    EXPECT_EQ(host.File(u"state.json.tmp"), "<none>");
+  }
+}
+
+// The process is killed at every step of a save that replaces a damaged file, one kill
+// a run: whatever step it hits, "state.json" is there, holding the damaged text or the
+// new one, and the damaged text is never lost. The run killed at the final rename, with
+// the damaged file already kept aside, is the one that shows it best.
+TEST(SaveFaults, AKillAtAnyStepOfReplacingADamagedFileLeavesAStateFile) {
+  const JsonDocument document = LargeDocument();
+  for (const bool can_link : {true, false}) {
+    SCOPED_TRACE(can_link ? "linked" : "copied");
+    bool killed_before_the_rename = false;
+    for (int kill_at = 1;; ++kill_at) {
+      SCOPED_TRACE(kill_at);
+      TempDir dir;
+      const std::string damaged = "{\"settings\":";
+      std::ofstream(dir.path() / "state.json", std::ios::binary) << damaged;
+      FaultyStorageFiles files;
+      if (!can_link) files.fail = FaultyStorageFiles::Step::Link;
+      files.kill_at = kill_at;
+      CPreset_Provider_Directory provider(files);
+      ASSERT_TRUE(OpenStateDirectory(provider, dir.path()));
+      bool saved = false;
+      try {
+        saved = SaveJSONFile(provider, document, "state.json",
+                             [&provider] { return SetAsideUnreadable(provider, "state.json"); });
+      } catch (const FaultyStorageFiles::Killed&) {
+      }
+      const std::string state = ReadFileText(dir.path() / "state.json");
+      const std::string aside = ReadFileText(dir.path() / "state.json.unreadable");
+      if (!files.killed) {
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(state.substr(0, 14), "{\n    \"dests\":");
+        EXPECT_EQ(aside, damaged);
+        break;
+      }
+      ASSERT_TRUE(fs::exists(dir.path() / "state.json"));
+      if (state != damaged) {
+        EXPECT_EQ(state.substr(0, 14), "{\n    \"dests\":");
+      }
+      EXPECT_TRUE(state == damaged || aside == damaged);
+      if (files.trace.back() == "rename" && aside == damaged) {
+        killed_before_the_rename = true;
+        EXPECT_EQ(state, damaged);
+        EXPECT_EQ(ReadFileText(dir.path() / "state.json.tmp").substr(0, 14), "{\n    \"dests\":");
+      }
+      ASSERT_LT(kill_at, 100);
+    }
+    EXPECT_TRUE(killed_before_the_rename);
+  }
 }
 
 TEST(SaveFaults, CustomProviderSeesAWriteTheHostDropped) {
@@ -88,12 +186,6 @@ TEST(SaveFaults, CustomProviderSeesAWriteTheHostDropped) {
   for (const std::string& call : host.calls) EXPECT_EQ(call.rfind("rename", 0), std::string::npos);
 
   host.drop_writes = false;
-  host.fail_rename = true;
-  EXPECT_FALSE(SaveJSONFile(*provider, document, "state.json"));
-  EXPECT_EQ(host.File(u"state.json"), "GOOD");
-  EXPECT_EQ(host.File(u"state.json.tmp"), "<none>");
-
-  host.fail_rename = false;
   host.calls.clear();
   EXPECT_TRUE(SaveJSONFile(*provider, document, "state.json"));
   EXPECT_EQ(host.File(u"state.json"), "{\n    \"settings\": {}\n}");

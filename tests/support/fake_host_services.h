@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 
 class FakeHostServices {
  public:

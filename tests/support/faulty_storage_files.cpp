@@ -1,11 +1,19 @@
 #include "support/faulty_storage_files.h"
 
+void FaultyStorageFiles::Enter(const char* step) {
+  trace.emplace_back(step);
+  if (kill_at != 0 && static_cast<int>(trace.size()) >= kill_at) killed = true;
+  if (killed) throw Killed{};
+}
+
 int FaultyStorageFiles::CreateExclusive(const std::filesystem::path& path, int& fd) {
+  Enter("open");
   if (fail == Step::Open) return error;
   return PlatformStorageFiles().CreateExclusive(path, fd);
 }
 
 int FaultyStorageFiles::Write(int fd, const char* data, std::size_t count) {
+  Enter("write");
   ++writes;
   // A failing write may still have put part of the text in the file.
   if (fail == Step::Write && writes == fail_write) {
@@ -16,23 +24,44 @@ int FaultyStorageFiles::Write(int fd, const char* data, std::size_t count) {
 }
 
 int FaultyStorageFiles::Sync(int fd) {
+  Enter("sync");
   ++syncs;
   if (fail == Step::Sync) return error;
   return PlatformStorageFiles().Sync(fd);
 }
 
 int FaultyStorageFiles::Close(int fd) {
+  try {
+    Enter("close");
+  } catch (const Killed&) {
+    PlatformStorageFiles().Close(fd);  // a dead process's files are closed by the system
+    throw;
+  }
   const int closed = PlatformStorageFiles().Close(fd);
   return fail == Step::Close ? error : closed;
 }
 
 int FaultyStorageFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  Enter("rename");
   if (fail == Step::Rename) return error;
   return PlatformStorageFiles().Rename(from, to);
 }
 
+int FaultyStorageFiles::Link(const std::filesystem::path& existing, const std::filesystem::path& link) {
+  Enter("link");
+  if (fail == Step::Link) return error;
+  return PlatformStorageFiles().Link(existing, link);
+}
+
+int FaultyStorageFiles::SyncDirectory(const std::filesystem::path& directory) {
+  Enter("sync-dir");
+  if (fail == Step::SyncDirectory) return error;
+  return PlatformStorageFiles().SyncDirectory(directory);
+}
+
 std::unique_ptr<std::istream> FaultyStorageFiles::OpenRead(const std::filesystem::path& path,
                                                            int& code) {
+  Enter("read");
   if (read_error != 0) {
     code = read_error;
     return nullptr;

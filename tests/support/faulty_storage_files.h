@@ -1,32 +1,51 @@
-// FaultyStorageFiles: the real file system, except for one step that a test makes fail.
+// FaultyStorageFiles: the real file system, except for one step that a test makes fail,
+// or the point at which a test kills the process.
 //
 //   FaultyStorageFiles files;
 //   files.fail = FaultyStorageFiles::Step::Sync;    // the next fsync fails with EIO
 //   CPreset_Provider_Directory provider(files);
 //
 // Write failures pick the n-th write call (`fail_write`, 1 = the first); a read can be
-// refused with an errno (`read_error`). Counters say how often each step ran.
+// refused with an errno (`read_error`). Counters say how often each step ran, and
+// `trace` names every step in order ("open", "write", "sync", "close", "rename",
+// "link", "sync-dir", "read").
+//
+// A kill: with `kill_at` = n, the n-th step (counting every step from 1) and every
+// later one throw Killed before they touch anything, so the files stay as a process
+// killed at that point leaves them (a descriptor is still closed, as the system would).
 #pragma once
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "storage/storage_files.h"
 
 class FaultyStorageFiles : public IStorageFiles {
  public:
-  enum class Step { None, Open, Write, Sync, Close, Rename };
+  enum class Step { None, Open, Write, Sync, Close, Rename, Link, SyncDirectory };
+  struct Killed {};
 
   int CreateExclusive(const std::filesystem::path& path, int& fd) override;
   int Write(int fd, const char* data, std::size_t count) override;
   int Sync(int fd) override;
   int Close(int fd) override;
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int Link(const std::filesystem::path& existing, const std::filesystem::path& link) override;
+  int SyncDirectory(const std::filesystem::path& directory) override;
   std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& path, int& error) override;
 
   Step fail = Step::None;
   int fail_write = 1;    // with Step::Write: which write call fails
   int error = EIO;       // the code a failing step gives
   int read_error = 0;    // nonzero: every OpenRead fails with it
+  int kill_at = 0;       // nonzero: the step of that number kills the process
+  bool killed = false;   // a step has thrown Killed
   int writes = 0;
   int syncs = 0;
+  std::vector<std::string> trace;
+
+ private:
+  // Records the step; throws Killed at and after the kill.
+  void Enter(const char* step);
 };

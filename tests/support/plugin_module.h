@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 
 class PluginModule {
  public:

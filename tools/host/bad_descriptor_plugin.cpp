@@ -2,7 +2,7 @@
 // size, so the host's refusal of it can be tested end to end.
 #include <cstring>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 
 namespace {
 PluginDescriptor MakeDescriptor() {

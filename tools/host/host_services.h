@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 
 class HostServices {
  public:

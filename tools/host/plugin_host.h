@@ -13,7 +13,7 @@
 
 #include "host_options.h"
 #include "host_services.h"
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 #include "preset_directory.h"
 #include "utf16.h"
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 
 class PresetDirectory {
  public:

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plugin/plugqrnl_abi.h"
+#include "plugqrnl/plugqrnl_abi.h"
 
 using PluginWString = std::basic_string<PluginWChar>;
 

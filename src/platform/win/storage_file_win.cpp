@@ -33,6 +33,13 @@ int ErrnoFromSystemError(DWORD error) {
     case ERROR_INVALID_NAME:
     case ERROR_INVALID_PARAMETER:
       return EINVAL;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+      return ENOTSUP;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_TOO_MANY_LINKS:
+      return EMLINK;
     default:
       return EIO;
   }
@@ -68,6 +75,13 @@ int RenameReplacing(const std::filesystem::path& from, const std::filesystem::pa
     return 0;
   return ErrnoFromSystemError(GetLastError());
 }
+
+int LinkFile(const std::filesystem::path& existing, const std::filesystem::path& link) {
+  if (CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) return 0;
+  return ErrnoFromSystemError(GetLastError());
+}
+
+int SyncDirectory(const std::filesystem::path&) { return 0; }
 
 std::string ErrorCodeText(int code) {
   char buffer[256];

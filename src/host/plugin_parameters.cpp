@@ -1,4 +1,4 @@
-#include "plugin/plugin_parameters.h"
+#include "host/plugin_parameters.h"
 
 #include "text/flag_text.h"
 #include "text/utf8.h"

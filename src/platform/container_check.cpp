@@ -1,4 +1,4 @@
-#include "host/container_check.h"
+#include "platform/container_check.h"
 
 #include <cstdlib>
 #include <system_error>
