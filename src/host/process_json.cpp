@@ -1,8 +1,4 @@
 // ProcessJson: one request of a JSON client, parsed, carried out and answered.
-#include <rapidjson/encodedstream.h>
-#include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,7 +10,7 @@
 #include "log/log.h"
 #include "settings/input_limits.h"
 #include "settings/json_options.h"
-#include "settings/json_text.h"
+#include "settings/json_parse.h"
 #include "settings/vars_xml.h"
 
 namespace {
@@ -24,39 +20,6 @@ namespace {
 constexpr JsonOptions kGetOptions = kJsonSelect;
 constexpr JsonOptions kChangeOptions = kJsonSelect;
 constexpr JsonOptions kSetOptions = kJsonNoRefresh | kJsonSetAside;
-
-// Containers nest at most this deep in a request. Parsing, writing the answer and
-// freeing the document each recurse once per level, and a client thread's stack is
-// small: a few kilobytes of brackets would otherwise take the host down. Real
-// requests nest six levels deep at most.
-constexpr int kMaxRequestDepth = 256;
-
-// Whether the brackets outside strings nest deeper than kMaxRequestDepth before the
-// text ends (at its end or first NUL) or stops being JSON at an unmatched closing
-// bracket, where the parser gives up too.
-bool NestsTooDeep(std::string_view request) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : request) {
-    if (c == '\0') break;
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxRequestDepth) return true;
-    } else if (c == ']' || c == '}') {
-      if (--depth < 0) return false;
-    }
-  }
-  return false;
-}
 
 // A request over the size limit is logged with this many bytes of its text at most.
 constexpr std::size_t kLoggedRequestBytes = 256;
@@ -72,10 +35,10 @@ std::string LoggedStart(std::string_view request) {
   return start;
 }
 
-// Parses the request (the text up to its first NUL): it must not exceed
-// kMaxRequestBytes, a UTF-8 byte-order mark at the start is skipped, the JSON is
-// strict and valid UTF-8 (escapes included), and only whitespace may follow the root
-// value. Logs and returns false for anything but a non-empty object.
+// Parses the request (the text up to its first NUL) with the plug-in's one JSON reader
+// (ParseJson: strict, valid UTF-8, a leading byte-order mark skipped, nested at most
+// kMaxJsonDepth levels); it must not exceed kMaxRequestBytes. Logs and returns false
+// for anything but a non-empty object.
 bool ParseRequest(std::string_view request, JsonDocument& document) {
   request = request.substr(0, request.find('\0'));
   if (request.size() > kMaxRequestBytes) {
@@ -84,24 +47,12 @@ bool ParseRequest(std::string_view request, JsonDocument& document) {
     LOGM(LL_VERB3, "  message was: ", LoggedStart(request));
     return false;
   }
-  if (NestsTooDeep(request)) {
-    LOGM(LL_WARN, " ProcessJson parse error: nesting deeper than ", kMaxRequestDepth);
-  } else {
-    constexpr unsigned kFlags =
-        rapidjson::kParseDefaultFlags | rapidjson::kParseValidateEncodingFlag;
-    rapidjson::MemoryStream memory(request.data(), request.size());
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
-    document.ParseStream<kFlags, rapidjson::UTF8<>>(input);
-    rapidjson::ParseErrorCode error = document.GetParseError();
-    if (error == rapidjson::kParseErrorNone && !JsonTextsAreValidUtf8(document))
-      error = rapidjson::kParseErrorStringUnicodeSurrogateInvalid;
-    if (error == rapidjson::kParseErrorNone && document.IsObject() && document.MemberCount() > 0)
-      return true;
-    if (error != rapidjson::kParseErrorNone)
-      LOGM(LL_WARN, " ProcessJson parse error: ", rapidjson::GetParseError_En(error));
-    else
-      LOGM(LL_WARN, " ProcessJson parse error: ", "not a non-empty JSON object");
-  }
+  const JsonParseResult result = ParseJson(request, document);
+  if (result && document.IsObject() && document.MemberCount() > 0) return true;
+  if (!result)
+    LOGM(LL_WARN, " ProcessJson parse error: ", JsonParseErrorText(result));
+  else
+    LOGM(LL_WARN, " ProcessJson parse error: ", "not a non-empty JSON object");
   LOGM(LL_VERB3, "  message was: ", request);
   return false;
 }

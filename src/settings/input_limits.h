@@ -17,6 +17,16 @@ inline constexpr std::size_t kMaxDestinations = 64;
 // interface names are far shorter; a description is a line of text for a person.
 inline constexpr std::size_t kMaxSettingTextBytes = 1024;
 
+// Levels of nested arrays and objects in any JSON text the plug-in reads (a request,
+// the state file, a text of the host's preset manager); the root container is the first
+// level. Writing, copying, comparing and freeing a document each recurse once per
+// level, on whatever thread reads it (a host client thread, the file-watch thread),
+// whose stack may be 1 MiB or less: the reader (ParseJson) refuses anything deeper.
+// The program's own functions keep the bound: a merge or a difference is never deeper
+// than the deeper of its inputs, and an answer or a JSON form puts a value under a few
+// levels of its own at most. Real texts nest six levels at most.
+inline constexpr int kMaxJsonDepth = 256;
+
 // Bytes of one JSON command request. A "set" of every setting with all destinations
 // and their texts at the limits above stays near 200 KiB.
 inline constexpr std::size_t kMaxRequestBytes = std::size_t{1} << 20;

@@ -12,14 +12,16 @@
 // Applies `source` to `target`. With kJsonMergeObjects and an object target, objects
 // are merged member by member at every depth (members the source does not name stay,
 // a source member given as null becomes null, everything that is not an object on
-// either side replaces); otherwise the target becomes a copy of the source. Always ok.
+// either side replaces); otherwise the target becomes a copy of the source. The result
+// nests no deeper than the deeper of the two (each member is the target's, a copy of the
+// source's, or their merge), so values within kMaxJsonDepth stay within it. Always ok.
 CJsonReport JsonMerge(const JsonValue& source, JsonValue& target, JsonOptions options);
 
 // When `now` differs from `reference`, sets `difference` to what changed and makes the
 // reference a copy of `now`: for objects the members that are new or changed (nested
 // the same way, null and empty differences dropped, null when nothing is left), for
 // anything else a copy of `now`. Leaves both untouched when they are equal. The
-// options are not used. Always ok.
+// difference nests no deeper than `now`. The options are not used. Always ok.
 CJsonReport JsonCompare(JsonValue& difference, const JsonValue& now, JsonValue& reference,
                         JsonOptions options);
 

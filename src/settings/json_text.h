@@ -28,6 +28,6 @@ std::string JsonQuote(std::string_view text);
 
 // Whether every string of the value, member names included, is valid UTF-8 (NULs
 // count as characters). Parsing with encoding validation checks the raw bytes, but a
-// "\uDC00" escape without its pair still decodes to an encoded surrogate; readers of
-// outside JSON check the parsed value with this as well.
+// "\uDC00" escape without its pair still decodes to an encoded surrogate; ParseJson
+// checks every document it reads with this as well.
 bool JsonTextsAreValidUtf8(const JsonValue& value);

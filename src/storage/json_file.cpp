@@ -6,13 +6,10 @@
 #include <string>
 #include <thread>
 
-#include <rapidjson/encodedstream.h>
-#include <rapidjson/error/en.h>
-#include <rapidjson/istreamwrapper.h>
-
-#include "platform/container_check.h"
 #include "log/log.h"
+#include "platform/container_check.h"
 #include "platform/storage_file.h"
+#include "settings/json_parse.h"
 #include "settings/json_text.h"
 #include "storage/storage_name.h"
 
@@ -83,37 +80,27 @@ bool ReadJSONDocument(CPreset_Provider& provider, JsonDocument& document,
     provider.SetErrorCode(stream->bad() ? (errno != 0 ? errno : EIO) : kStorageEmptyFile);
     return false;
   }
-  rapidjson::IStreamWrapper wrapper(*stream);
-  // The encoded stream skips a leading byte-order mark; the parser refuses invalid
-  // UTF-8, so a damaged file counts as unreadable instead of being half taken over.
-  rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::IStreamWrapper> input(wrapper);
-  JsonDocument parsed;
-  parsed.ParseStream<rapidjson::kParseValidateEncodingFlag, rapidjson::UTF8<>>(input);
-  if (!parsed.HasParseError() && !JsonTextsAreValidUtf8(parsed)) {
-    // The parser takes a lone surrogate escape such as "\udc00" even while it validates
-    // the encoding, and stores bytes that are not UTF-8: such a file is as unusable as
-    // one with raw invalid bytes, and reading it again changes nothing.
-    provider.SetErrorCode(kStorageJsonError);
-    provider.SetDetailText("JSON Parsing error " +
-                           std::to_string(static_cast<int>(rapidjson::kParseErrorStringUnicodeSurrogateInvalid)) +
-                           ":" + rapidjson::GetParseError_En(rapidjson::kParseErrorStringUnicodeSurrogateInvalid));
-    return false;
-  }
-  if (!parsed.HasParseError()) {
-    document.Swap(parsed);
-    return true;
-  }
+  const JsonParseResult result = ParseJson(*stream, document);
+  if (result) return true;
   if (stream->bad()) {
     provider.SetErrorCode(errno != 0 ? errno : EIO);
     return false;
   }
-  const rapidjson::ParseErrorCode error = parsed.GetParseError();
-  const int code = StorageCodeOfParseError(error);
+  std::string detail = "JSON Parsing error " + std::to_string(static_cast<int>(result.code)) + ":" +
+                       JsonParseErrorText(result);
+  if (result.failure == JsonParseFailure::kBadText) {
+    // Decoded bytes that are not UTF-8: reading the file again changes nothing.
+    provider.SetErrorCode(kStorageJsonError);
+    provider.SetDetailText(std::move(detail));
+    return false;
+  }
+  // Too deep is as final as a text that is not JSON: a file cut off while it is
+  // written never nests deeper than the whole would.
+  const int code = result.failure == JsonParseFailure::kTooDeep ? kStorageJsonError
+                                                                 : StorageCodeOfParseError(result.code);
   provider.SetErrorCode(code);
   if (code != kStorageEmptyFile) {
-    std::string detail = "JSON Parsing error " + std::to_string(static_cast<int>(error)) + ":" +
-                         rapidjson::GetParseError_En(error) +
-                         " @offset=" + std::to_string(parsed.GetErrorOffset());
+    detail += " @offset=" + std::to_string(result.offset);
     if (code == kStorageTruncatedJson) detail += " [truncated?]";
     provider.SetDetailText(std::move(detail));
   }

@@ -17,12 +17,14 @@
 #include "settings/json_types.h"
 #include "storage/preset_provider.h"
 
-// [any-thread] True when the file was read and parsed into `document`. The text must
-// be strict JSON in valid UTF-8 (a leading byte-order mark is skipped). On failure the
-// document keeps its value and the provider's error code says why: ENOENT when it gave
-// no stream, -11 for an empty file, -10, -12 or -13 for parse errors (detail text
-// "JSON Parsing error <code>:<text> @offset=<n>", " [truncated?]" for -13), the read
-// error's errno (else EIO) when the stream failed.
+// [any-thread] True when the file was read and parsed into `document` by ParseJson:
+// strict JSON in valid UTF-8 (a leading byte-order mark is skipped), nested at most
+// kMaxJsonDepth levels. On failure the document keeps its value and the provider's
+// error code says why: ENOENT when it gave no stream, -11 for an empty file, -10, -12
+// or -13 for parse errors (detail text "JSON Parsing error <code>:<text> @offset=<n>",
+// " [truncated?]" for -13; -10 with "JSON Parsing error 16:Nesting deeper than 256
+// levels. @offset=<n>" for a text nested too deep), the read error's errno (else EIO)
+// when the stream failed.
 bool ReadJSONDocument(CPreset_Provider& provider, JsonDocument& document,
                       const std::filesystem::path& path);
 

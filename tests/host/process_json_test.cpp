@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "settings/json_types.h"
 #include "settings/vars_xml.h"
 #include "support/log_capture.h"
+#include "support/small_stack.h"
 
 namespace {
 
@@ -260,33 +262,40 @@ TEST_F(ProcessJsonTest, BadRequestIsLoggedWithItsText) {
                          }));
 }
 
-TEST_F(ProcessJsonTest, DeepNestingIsRefusedBeforeItIsParsed) {
-  // Parsing, answering and freeing recurse once per level: a megabyte of brackets
-  // would overflow the client thread's stack.
-  auto nested = [](int depth) {  // the root object is the first level
-    return R"~({"_ico":)~" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+TEST_F(ProcessJsonTest, NestingPastTheCapIsRefusedAndTheCapFitsASmallStack) {
+  // Parsing, reading, answering and freeing recurse once per level of the document,
+  // on a client thread whose stack may be as small as 1 MiB.
+  auto nested = [](const std::string& head, int depth) {  // the root object is the first level
+    const int open = depth - static_cast<int>(std::count(head.begin(), head.end(), '{'));
+    return head + std::string(open, '[') + std::string(open, ']') +
+           std::string(std::count(head.begin(), head.end(), '{'), '}');
   };
   // An escaped quote and an escaped backslash: neither ends its string early.
   const std::string brackets_in_strings = R"~({"_ico":"\")~" + std::string(1000, '[') +
                                           R"~(","x":"\\)~" + std::string(1000, '{') + R"~("})~";
+  const std::string deep_settings = nested(R"~({"set":{"settings":)~", 256);
   const struct {
     std::string request;
     std::string reply;
   } cases[] = {
-      {nested(256), R"~({"_ico":""})~"},
-      {nested(257), kBad},
-      {nested(300'000), kBad},
+      {nested(R"~({"_ico":)~", 256), R"~({"_ico":""})~"},
+      // Read, refused member by member, and answered with the refused value's text.
+      {deep_settings, R"~({"OK":{"command":"set","warnings":[" JSON is not an object but Array ()~" +
+                          deep_settings.substr(19, 2 * 254) + R"~() in settings"]}})~"},
+      {nested(R"~({"_ico":)~", 257), kBad},
+      {nested(R"~({"_ico":)~", 300'000), kBad},
       {brackets_in_strings, R"~({"_ico":"","x":"\\)~" + std::string(1000, '{') + R"~("})~"},
-      // The text ends at its first NUL and the parser gives up at an unmatched bracket,
-      // so nothing after either counts.
+      // The text ends at its first NUL, so nothing after it counts.
       {R"~({"_ico":1})~" + std::string(1, '\0') + std::string(300, '['), R"~({"_ico":""})~"},
       {"]" + std::string(300, '['), kBad},
   };
   LogCapture log(LL_WARN);
-  for (const auto& c : cases) EXPECT_EQ(Ask(a, c.request), c.reply) << c.request.substr(0, 40);
+  RunOnSmallStack(kOneMiB, [&] {
+    for (const auto& c : cases) EXPECT_EQ(Ask(a, c.request), c.reply) << c.request.substr(0, 40);
+  });
   EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                             " ProcessJson parse error: nesting deeper than 256",
-                             " ProcessJson parse error: nesting deeper than 256",
+                             " ProcessJson parse error: Nesting deeper than 256 levels.",
+                             " ProcessJson parse error: Nesting deeper than 256 levels.",
                              " ProcessJson parse error: Invalid value.",
                          }));
 }

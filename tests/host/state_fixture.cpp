@@ -3,14 +3,13 @@
 #include "encoder_standin/standin_test_api.h"
 #include "support/standin_library.h"
 
-StateTest::StateTest() : previous_environment_(SetJsonLoadEnvironment(&environment_)) {
+StateTest::StateTest() {
   LoadedStandinLibrary();
   qrnlTestReset();
 }
 
 StateTest::~StateTest() {
   processing.reset();
-  SetJsonLoadEnvironment(previous_environment_);
 }
 
 void StateTest::Create(std::shared_ptr<CPreset_Provider> provider) {

@@ -16,6 +16,7 @@
 #include "host/plugin_parameters.h"
 #include "storage/json_file.h"
 #include "storage/preset_provider.h"
+#include "support/instant_json_load.h"
 
 class StateTest : public ::testing::Test {
  protected:
@@ -36,8 +37,5 @@ class StateTest : public ::testing::Test {
   std::unique_ptr<CMpxProcessing> processing;
 
  private:
-  static bool OutsideContainer() { return false; }
-  static void NoSleep(int) {}
-  const JsonLoadEnvironment environment_{&OutsideContainer, &NoSleep};
-  const JsonLoadEnvironment* previous_environment_;
+  InstantJsonLoad instant_load_;
 };

@@ -66,6 +66,7 @@ struct ReadCase {
 };
 
 TEST(ReadJSONDocument, MapsEachParseFailureToItsCodeAndText) {
+  const std::string past_cap(257, '[');
   const ReadCase cases[] = {
       {"{\"a\": [1, 2.5]}", 0, ""},
       {"\xEF\xBB\xBF{}", 0, ""},
@@ -81,6 +82,9 @@ TEST(ReadJSONDocument, MapsEachParseFailureToItsCodeAndText) {
       {"{\"a\":\"\\udc00\"}", kStorageJsonError,
        "JSON Parsing error 9:The surrogate pair in string is invalid."},
       {"1e999", kStorageJsonError, "JSON Parsing error 13:Number too big to be stored in double. @offset=1"},
+      {"]", kStorageTruncatedJson, "JSON Parsing error 3:Invalid value. @offset=1 [truncated?]"},
+      {past_cap.c_str(), kStorageJsonError,
+       "JSON Parsing error 16:Nesting deeper than 256 levels. @offset=257"},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -122,6 +126,7 @@ TEST(LoadJSONFile, RetryPlans) {
       {"cut-off file", false, {std::string("{")}, false, full},
       {"root followed by more", false, {std::string("{}x")}, false, {}},
       {"root followed by more, container", true, {std::string("{}x")}, false, {}},
+      {"nested too deep", false, {std::string(300, '[')}, false, {}},
       {"missing", false, {ENOENT}, false, {}},
       {"missing, container", true, {ENOENT}, false, full},
       {"forbidden", false, {EACCES}, false, {}},
