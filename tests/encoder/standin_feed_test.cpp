@@ -40,6 +40,7 @@ class StandinFeed : public ::testing::Test {
 using StandinFeedConcurrent = StandinFeed;
 
 TEST_F(StandinFeed, AFullQueueDropsAndCountsAndLeavesAGapInTheSequence) {
+  EXPECT_EQ(qrnlTestSendQueueRoom(), -1);  // no destination, no queue yet
   CEncoderDestination destination(&encoder, true, "127.0.0.1", rx.Port(), 8, "", false);
   ASSERT_TRUE(destination.IsEnabled());
 
@@ -47,12 +48,17 @@ TEST_F(StandinFeed, AFullQueueDropsAndCountsAndLeavesAGapInTheSequence) {
   constexpr int kChunks = 600, kCells = 512, kFrames = 16;
   float samples[kFrames] = {};
   qrnlTestPauseSenders(1);
-  for (int i = 0; i < kChunks; ++i) Feed(samples, kFrames);
+  EXPECT_EQ(qrnlTestSendQueueRoom(), kCells);
+  for (int i = 0; i < 100; ++i) Feed(samples, kFrames);
+  EXPECT_EQ(qrnlTestSendQueueRoom(), kCells - 100);
+  for (int i = 100; i < kChunks; ++i) Feed(samples, kFrames);
+  EXPECT_EQ(qrnlTestSendQueueRoom(), 0);
   EXPECT_EQ(qrnlTestDroppedDatagrams(encoder.GetHandle()), kChunks - kCells);
   EXPECT_EQ(qrnlTestFedChunks(encoder.GetHandle()), kChunks);
 
   qrnlTestPauseSenders(0);
   qrnlTestFlushDatagrams(encoder.GetHandle());
+  EXPECT_EQ(qrnlTestSendQueueRoom(), kCells);
   Drain(rx);
   // The dropped datagrams used up their numbers.
   Feed(samples, kFrames);

@@ -5,6 +5,7 @@
 
 #include "host_log.h"
 #include "host_options.h"
+#include "receive_options.h"
 #include "status_view.h"
 #include "utf16.h"
 
@@ -14,7 +15,7 @@ std::variant<HostOptions, std::string> Parse(std::vector<std::string> args) { re
 
 TEST(HostOptions, ValuesAreRead) {
   const auto parsed = Parse({"--frames", "960", "--seconds", "2.5", "--dest", "127.0.0.1:9000", "--dest",
-                             "[::1]:7", "--param", "LOG_HEADER=a=b", "--param", "X=", "--set", "{}",
+                             "receiver.example:7", "--param", "LOG_HEADER=a=b", "--param", "X=", "--set", "{}",
                              "--state-dir", "s", "--log-level", "debug", "--receive", "0", "--wav", "w.wav",
                              "--file-mode", "--quiet"});
   ASSERT_TRUE(std::holds_alternative<HostOptions>(parsed)) << std::get<std::string>(parsed);
@@ -23,7 +24,7 @@ TEST(HostOptions, ValuesAreRead) {
   EXPECT_EQ(o.frames, 960u);
   EXPECT_DOUBLE_EQ(o.seconds, 2.5);
   ASSERT_EQ(o.dests.size(), 2u);
-  EXPECT_EQ(o.dests[1].host, "[::1]");
+  EXPECT_EQ(o.dests[1].host, "receiver.example");
   EXPECT_EQ(o.dests[1].port, 7);
   ASSERT_EQ(o.params.size(), 2u);
   EXPECT_EQ(o.params[0], (std::pair<std::string, std::string>{"LOG_HEADER", "a=b"}));
@@ -55,11 +56,90 @@ TEST(HostOptions, BadInputGivesOneClearError) {
       {{"--state-dir", "a", "--preset-dir", "b"}, "--state-dir and --preset-dir exclude each other"},
       {{"--wav", "x.wav"}, "--wav needs --receive"},
       {{"json", "--receive", "5"}, "json mode streams no audio: --receive and --file-mode do not apply"},
-      {{"--bogus", "1"}, "unknown option --bogus"},
+      {{"--bogus", "1"}, "unknown option '--bogus'"},
       {{"stray"}, "unexpected argument 'stray'"},
+      // The forms getopt_long knows, with the tools' own error texts.
+      {{"--bogus=1"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--quiet=1"}, "--quiet takes no value"},
+      {{"--se", "1"}, "option '--se' is ambiguous (--seconds, --set)"},
+      {{"--", "--quiet"}, "unexpected argument '--quiet'"},
+      {{"run", "json"}, "unexpected argument 'json'"},
+      // Numbers are decimal and nothing else.
+      {{"--seconds", "0x2"}, "--seconds needs a number above 0 and at most 3600, not '0x2'"},
+      {{"--seconds=1e1"}, "--seconds needs a number above 0 and at most 3600, not '1e1'"},
+      {{"--seconds", "3601"}, "--seconds needs a number above 0 and at most 3600, not '3601'"},
+      {{"--frames", "0x100"}, "--frames needs a positive whole number, not '0x100'"},
+      {{"--receive", "99999"}, "--receive needs a port 0-65535, not '99999'"},
+      {{"--dest", "[::1]:9000"},
+       "--dest takes an IPv4 address or a host name, not the IPv6 address in '[::1]:9000' (the stand-in "
+       "encoder and the receiver speak IPv4 only)"},
   };
   for (const auto& c : cases) {
     const auto parsed = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.error;
+    EXPECT_EQ(std::get<std::string>(parsed), c.error);
+  }
+}
+
+TEST(HostOptions, GnuFormsAreRead) {
+  const struct {
+    std::vector<std::string> args;
+    double seconds;
+    HostOptions::Mode mode;
+    bool help, version;
+  } cases[] = {
+      {{"--seconds=2"}, 2, HostOptions::Mode::kRun, false, false},
+      {{"--sec", ".5"}, 0.5, HostOptions::Mode::kRun, false, false},  // a unique abbreviation
+      {{"--seconds", "3", "json"}, 3, HostOptions::Mode::kJson, false, false},
+      {{"--quiet", "--", "json"}, 10, HostOptions::Mode::kJson, false, false},
+      {{"--version"}, 10, HostOptions::Mode::kRun, false, true},
+      {{"-V", "--wav", "x"}, 10, HostOptions::Mode::kRun, false, true},  // no checks after --version
+      {{"json", "-h"}, 10, HostOptions::Mode::kJson, true, false},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<HostOptions>(parsed)) << c.args[0] << ": " << std::get<std::string>(parsed);
+    const auto& o = std::get<HostOptions>(parsed);
+    EXPECT_DOUBLE_EQ(o.seconds, c.seconds) << c.args[0];
+    EXPECT_EQ(o.mode, c.mode) << c.args[0];
+    EXPECT_EQ(o.help, c.help) << c.args[0];
+    EXPECT_EQ(o.version, c.version) << c.args[0];
+  }
+}
+
+TEST(ReceiveOptions, ReadAndRefused) {
+  const auto ok = ParseReceiveOptions({"--compare", "--wav=got.wav", "--frames", "512", "8854", "--seconds=3"});
+  ASSERT_TRUE(std::holds_alternative<ReceiveOptions>(ok)) << std::get<std::string>(ok);
+  const auto& o = std::get<ReceiveOptions>(ok);
+  EXPECT_EQ(o.port, 8854);
+  EXPECT_EQ(o.frames, 512u);
+  EXPECT_EQ(o.seconds, 3u);
+  EXPECT_TRUE(o.compare);
+  EXPECT_EQ(o.wav, "got.wav");
+  for (const char* help : {"-h", "--help"}) {
+    const auto parsed = ParseReceiveOptions({help});
+    ASSERT_TRUE(std::holds_alternative<ReceiveOptions>(parsed)) << help;
+    EXPECT_TRUE(std::get<ReceiveOptions>(parsed).help);
+  }
+  EXPECT_TRUE(std::get<ReceiveOptions>(ParseReceiveOptions({"--version"})).version);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"99999"}, "port 99999 is out of range (0-65535)"},
+      {{"123456789012345678901"}, "port 123456789012345678901 is out of range (0-65535)"},
+      {{}, "the port is missing"},
+      {{"0x10"}, "the port must be a whole number, not '0x10'"},
+      {{"--", "-5"}, "the port must be a whole number, not '-5'"},
+      {{"1", "2"}, "unexpected argument '2'"},
+      {{"--seconds", "1.5", "1"}, "--seconds needs a whole number of at most 86400, not '1.5'"},
+      {{"--wav"}, "--wav needs a value"},
+      {{"--bogus", "1"}, "unknown option '--bogus'"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = ParseReceiveOptions(c.args);
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.error;
     EXPECT_EQ(std::get<std::string>(parsed), c.error);
   }
@@ -114,6 +194,23 @@ TEST(StatusView, GetAnswerAndRequests) {
   EXPECT_TRUE(AnswerOk(R"({"OK":{"command":"set"}})", why));
   EXPECT_FALSE(AnswerOk(R"({"ERROR":{"command":"set","message":"m"}})", why));
   EXPECT_EQ(why, R"({"ERROR":{"command":"set","message":"m"}})");
+
+  EXPECT_TRUE(AnswerIsError(R"({"ERROR":{"command":"_unknown_","message":"Bad JSON string"}})"));
+  EXPECT_TRUE(AnswerIsError(""));  // the plug-in gave no answer
+  EXPECT_FALSE(AnswerIsError(R"({"get":{"settings":{}}})"));
+  EXPECT_FALSE(AnswerIsError(R"({"OK":{"command":"set"}})"));
+}
+
+TEST(StatusView, TheLiveLineIsCutToTheTerminal) {
+  const std::string line = "  1.0 s  chunks 759  encoder OK  h\xC3\xA9te:5000 ok";  // "hete" with an e-acute
+  EXPECT_EQ(FitToWidth(line, 0), line);  // no terminal
+  EXPECT_EQ(FitToWidth(line, 200), line);
+  EXPECT_EQ(FitToWidth(line, 11), "  1.0 s  c");  // a column spare
+  // The two bytes of the e-acute are one column and are never split.
+  EXPECT_EQ(FitToWidth(line, 37), "  1.0 s  chunks 759  encoder OK  h\xC3\xA9t");
+  EXPECT_EQ(FitToWidth(line, 36), "  1.0 s  chunks 759  encoder OK  h\xC3\xA9");
+  EXPECT_EQ(FitToWidth(line, 35), "  1.0 s  chunks 759  encoder OK  h");
+  EXPECT_EQ(FitToWidth(line, 1), "");
 }
 
 }  // namespace

@@ -191,6 +191,16 @@ void Instance::StopSender() {
   sender_thread_.join();
 }
 
+int Instance::SendQueueRoom() {
+  std::lock_guard lock(destination_mutex_);
+  if (!queue_) return -1;
+  // Taken first: a feed or a send between the two reads can then only make the room
+  // look smaller than it is, never larger.
+  const std::uint64_t taken = queue_->Taken();
+  const std::uint64_t used = queue_->Claimed() - taken;
+  return used >= DatagramQueue::kCells ? 0 : static_cast<int>(DatagramQueue::kCells - used);
+}
+
 void Instance::FlushDatagrams() {
   std::lock_guard lock(destination_mutex_);
   if (!queue_) return;

@@ -64,6 +64,8 @@ class Instance {
   long long DroppedDatagrams() const { return dropped_.load(); }
   // Returns once every datagram queued before the call has been sent.
   void FlushDatagrams();
+  // Free cells in the send queue; -1 before the first destination made the queue.
+  int SendQueueRoom();
   float TakePeak();
 
   void SetLogger(QrnlLogCallback callback, void* user);

@@ -110,6 +110,16 @@ QRNL_STANDIN_API void qrnlTestFlushDatagrams(void* handle) {
   if (Instance* instance = FindInstance(handle)) instance->FlushDatagrams();
 }
 
+QRNL_STANDIN_API int qrnlTestSendQueueRoom() {
+  std::lock_guard lock(g_mutex);
+  int room = -1;
+  for (Instance* instance : g_live) {
+    const int free_cells = instance->SendQueueRoom();
+    if (free_cells >= 0 && (room < 0 || free_cells < room)) room = free_cells;
+  }
+  return room;
+}
+
 QRNL_STANDIN_API int qrnlTestEmitLog(void* handle, int type, const char* text) {
   Instance* instance = FindInstance(handle);
   if (!instance) return 0;

@@ -56,6 +56,12 @@ QRNL_STANDIN_API int qrnlTestLiveInstances();
 QRNL_STANDIN_API long long qrnlTestDroppedDatagrams(void* handle);
 // Returns once the instance's sender thread has sent every datagram queued before.
 QRNL_STANDIN_API void qrnlTestFlushDatagrams(void* handle);
+// The free cells (one per fed chunk) of the fullest send queue among the live instances,
+// or -1 while none has a queue (an instance makes it with its first destination). Needs
+// no handle, so that a host, which never sees the plug-in's handles, can ask: one that
+// may wait (processing a file) feeds a chunk only while this is not 0, and so never has
+// a datagram dropped.
+QRNL_STANDIN_API int qrnlTestSendQueueRoom();
 // Non-zero holds every instance's sender thread (datagrams stay queued), 0 lets them go
 // on; reset clears it. An instance being deleted sends what it holds regardless.
 QRNL_STANDIN_API void qrnlTestPauseSenders(int paused);

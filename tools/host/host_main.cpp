@@ -12,13 +12,14 @@ int main(int argc, char** argv) {
   auto parsed = ParseHostOptions(args);
   if (auto* error = std::get_if<std::string>(&parsed)) {
     ToolMessage("error: " + *error);
-    std::fputs(HostUsage(), stderr);
-    return 2;
+    std::fputs("Try 'qrnl-host --help' for more information.\n", stderr);
+    return kExitUsage;
   }
   const HostOptions& options = std::get<HostOptions>(parsed);
   if (options.help) {
     std::fputs(HostUsage(), stdout);
-    return 0;
+    return kExitClean;
   }
+  if (options.version) return RunVersion(options);
   return options.mode == HostOptions::Mode::kJson ? RunJson(options) : RunStream(options);
 }

@@ -1,27 +1,91 @@
 #include "host_options.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <array>
 
+#include "command_line.h"
 #include "host_log.h"
 
 namespace {
 
-bool ParseUnsigned(const std::string& text, unsigned long long max, unsigned long long& out) {
-  if (text.empty() || text.size() > 19) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  out = std::strtoull(text.c_str(), nullptr, 10);
-  return out <= max;
-}
+enum Option : std::size_t {
+  kPlugin, kFrames, kSeconds, kFileMode, kDest, kSet, kParam, kStateDir, kPresetDir,
+  kLogLevel, kReceive, kWav, kQuiet, kHelp, kVersion, kOptionCount
+};
+
+constexpr std::array<CommandOption, kOptionCount> kOptions = {{
+    {"plugin", 0, true},
+    {"frames", 0, true},
+    {"seconds", 0, true},
+    {"file-mode", 0, false},
+    {"dest", 0, true},
+    {"set", 0, true},
+    {"param", 0, true},
+    {"state-dir", 0, true},
+    {"preset-dir", 0, true},
+    {"log-level", 0, true},
+    {"receive", 0, true},
+    {"wav", 0, true},
+    {"quiet", 0, false},
+    {"help", 'h', false},
+    {"version", 'V', false},
+}};
 
 bool ParseSeconds(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtod(text.c_str(), &end);
   // At most an hour: the cost meter keeps every chunk's time (at most 45 MB).
-  return errno == 0 && end == text.c_str() + text.size() && out > 0 && out <= 3600;
+  return ParseDecimal(text, out) && out > 0 && out <= 3600;
+}
+
+// One option's value into `o`; the error text, or empty.
+std::string Apply(Option option, const std::string& value, HostOptions& o) {
+  std::uint64_t number = 0;
+  switch (option) {
+    case kPlugin: o.plugin = value; break;
+    case kFrames:
+      if (!ParseWholeNumber(value, 1u << 20, number) || number == 0)
+        return "--frames needs a positive whole number, not '" + value + "'";
+      o.frames = static_cast<std::uint32_t>(number);
+      break;
+    case kSeconds:
+      if (!ParseSeconds(value, o.seconds))
+        return "--seconds needs a number above 0 and at most 3600, not '" + value + "'";
+      break;
+    case kFileMode: o.file_mode = true; break;
+    case kDest: {
+      if (IsIpv6Destination(value))
+        return "--dest takes an IPv4 address or a host name, not the IPv6 address in '" + value +
+               "' (the stand-in encoder and the receiver speak IPv4 only)";
+      Destination d;
+      if (!ParseDestination(value, d)) return "--dest needs HOST:PORT (port 1-65535), not '" + value + "'";
+      o.dests.push_back(d);
+      break;
+    }
+    case kSet: o.sets.push_back(value); break;
+    case kParam: {
+      const auto equals = value.find('=');
+      if (equals == std::string::npos || equals == 0) return "--param needs NAME=VALUE, not '" + value + "'";
+      o.params.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+      break;
+    }
+    case kStateDir: o.state_dir = value; break;
+    case kPresetDir: o.preset_dir = value; break;
+    case kLogLevel: {
+      const auto level = ParseLogLevel(value);
+      if (!level) return "--log-level needs 0-10 or a level name (FATAL ... DEBUG), not '" + value + "'";
+      o.log_level = *level;
+      o.log_level_given = true;
+      break;
+    }
+    case kReceive:
+      if (!ParseWholeNumber(value, 65535, number)) return "--receive needs a port 0-65535, not '" + value + "'";
+      o.receive_port = static_cast<int>(number);
+      break;
+    case kWav: o.wav = value; break;
+    case kQuiet: o.quiet = true; break;
+    case kHelp: o.help = true; break;
+    case kVersion: o.version = true; break;
+    case kOptionCount: break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -29,78 +93,29 @@ bool ParseSeconds(const std::string& text, double& out) {
 bool ParseDestination(const std::string& text, Destination& out) {
   const auto colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) return false;
-  unsigned long long port = 0;
-  if (!ParseUnsigned(text.substr(colon + 1), 65535, port) || port == 0) return false;
+  std::uint64_t port = 0;
+  if (!ParseWholeNumber(text.substr(colon + 1), 65535, port) || port == 0) return false;
   out.host = text.substr(0, colon);
   out.port = static_cast<std::uint16_t>(port);
   return true;
 }
 
+bool IsIpv6Destination(const std::string& text) {
+  // An IPv6 address has colons of its own; written with a port it is bracketed.
+  return text.find('[') != std::string::npos || text.find(':') != text.rfind(':');
+}
+
 std::variant<HostOptions, std::string> ParseHostOptions(const std::vector<std::string>& args) {
+  CommandLine line;
+  if (auto error = ReadCommandLine(args, kOptions, line)) return *error;
   HostOptions o;
-  std::size_t i = 0;
-  if (i < args.size() && (args[i] == "run" || args[i] == "json")) {
-    o.mode = args[i] == "json" ? HostOptions::Mode::kJson : HostOptions::Mode::kRun;
-    ++i;
-  }
-  for (; i < args.size(); ++i) {
-    const std::string& name = args[i];
-    if (name == "--help" || name == "-h") {
-      o.help = true;
-      continue;
-    }
-    if (name == "--file-mode") {
-      o.file_mode = true;
-      continue;
-    }
-    if (name == "--quiet") {
-      o.quiet = true;
-      continue;
-    }
-    if (name.rfind("--", 0) != 0) return "unexpected argument '" + name + "'";
-    if (i + 1 >= args.size()) return name + " needs a value";
-    const std::string& value = args[++i];
-    unsigned long long number = 0;
-    if (name == "--plugin") {
-      o.plugin = value;
-    } else if (name == "--frames") {
-      if (!ParseUnsigned(value, 1u << 20, number) || number == 0)
-        return "--frames needs a positive whole number, not '" + value + "'";
-      o.frames = static_cast<std::uint32_t>(number);
-    } else if (name == "--seconds") {
-      if (!ParseSeconds(value, o.seconds))
-        return "--seconds needs a number above 0 and at most 3600, not '" + value + "'";
-    } else if (name == "--dest") {
-      Destination d;
-      if (!ParseDestination(value, d)) return "--dest needs HOST:PORT (port 1-65535), not '" + value + "'";
-      o.dests.push_back(d);
-    } else if (name == "--set") {
-      o.sets.push_back(value);
-    } else if (name == "--param") {
-      const auto equals = value.find('=');
-      if (equals == std::string::npos || equals == 0)
-        return "--param needs NAME=VALUE, not '" + value + "'";
-      o.params.emplace_back(value.substr(0, equals), value.substr(equals + 1));
-    } else if (name == "--state-dir") {
-      o.state_dir = value;
-    } else if (name == "--preset-dir") {
-      o.preset_dir = value;
-    } else if (name == "--log-level") {
-      const auto level = ParseLogLevel(value);
-      if (!level) return "--log-level needs 0-10 or a level name (FATAL ... DEBUG), not '" + value + "'";
-      o.log_level = *level;
-    } else if (name == "--receive") {
-      if (!ParseUnsigned(value, 65535, number))
-        return "--receive needs a port 0-65535, not '" + value + "'";
-      o.receive_port = static_cast<int>(number);
-    } else if (name == "--wav") {
-      o.wav = value;
-    } else {
-      return "unknown option " + name;
-    }
-  }
-  if (!o.state_dir.empty() && !o.preset_dir.empty())
-    return "--state-dir and --preset-dir exclude each other";
+  for (const GivenOption& given : line.options)
+    if (std::string error = Apply(static_cast<Option>(given.index), given.value, o); !error.empty()) return error;
+  if (line.operands.size() > 1 || (line.operands.size() == 1 && line.operands[0] != "run" && line.operands[0] != "json"))
+    return "unexpected argument '" + line.operands.back() + "'";
+  if (!line.operands.empty() && line.operands[0] == "json") o.mode = HostOptions::Mode::kJson;
+  if (o.help || o.version) return o;
+  if (!o.state_dir.empty() && !o.preset_dir.empty()) return "--state-dir and --preset-dir exclude each other";
   if (!o.wav.empty() && o.receive_port < 0) return "--wav needs --receive";
   if (o.mode == HostOptions::Mode::kJson && (o.receive_port >= 0 || o.file_mode))
     return "json mode streams no audio: --receive and --file-mode do not apply";
@@ -110,12 +125,16 @@ std::variant<HostOptions, std::string> ParseHostOptions(const std::vector<std::s
 const char* HostUsage() {
   return R"(usage: qrnl-host [run] [options]   stream generated MPX through the plug-in
        qrnl-host json [options]    send each stdin line as one JSON request, print each answer
-options:
+       qrnl-host --version         the versions of qrnl-host, the plug-in and its encoder library
+options (also as --option=value):
   --plugin PATH       the plug-in library (default: plugqrnl beside qrnl-host)
   --frames N          frames per chunk (default 256; the plug-in allows 128,192,256,512,960,1024)
-  --seconds S         length of the stream (default 10)
-  --file-mode         feed as fast as possible instead of in real time (FILE_MODE)
-  --dest HOST:PORT    a destination, repeatable (replaces the stored ones)
+  --seconds S         length of the stream in seconds, a decimal number (default 10)
+  --file-mode         process like a file (the host parameter FILE_MODE): no real-time
+                      pacing; the host waits for the encoder to start after the first
+                      chunk and never feeds faster than the encoder's send queue and the
+                      receiver take the datagrams
+  --dest HOST:PORT    a destination, IPv4 or a host name, repeatable (replaces the stored ones)
   --set JSON          a "set" request body such as {"settings":{...}}, repeatable
   --param NAME=VALUE  a host parameter, repeatable
   --state-dir DIR     the save path: the plug-in keeps its state file in DIR
@@ -124,5 +143,20 @@ options:
   --receive PORT      receive and check the stream on 127.0.0.1:PORT (0: any free port)
   --wav FILE          write what the receiver got as a 192 kHz 16-bit mono WAV file
   --quiet             no live status line
+  -h, --help          this text
+  -V, --version       the versions, then exit
+json mode: each line of stdin is one request and gets one answer line on stdout; blank
+  lines are skipped. A line longer than the plug-in's limit of 1 MiB is cut after
+  1 MiB + 1 byte (which the plug-in refuses) and the rest of it is skipped.
+exit status:
+  0    clean: the stream arrived complete and exact (or no receiver was asked for);
+       in json mode, no request was answered with an ERROR
+  1    a fault: an error line says which, or the summary shows lost or differing
+       datagrams; in json mode, a request answered with an ERROR
+  2    a bad command line
+  3    the library cannot stream: it has no VORTAN_Plugin_Init, or its StartUpdate
+       attached no timer, so its encoder can never start
+  130  stopped by SIGINT (Ctrl-C), 143 by SIGTERM, 129 by SIGHUP (the terminal closed):
+       each after an orderly stop that saves the state, and the summary
 )";
 }

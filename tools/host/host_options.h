@@ -1,7 +1,8 @@
-// The command line of qrnl-host.
+// The command line of qrnl-host (see HostUsage for every option and the exit codes).
 //
 //   qrnl-host [run] [options]   stream generated MPX through the plug-in
 //   qrnl-host json [options]    one JSON request per stdin line, one answer per line
+//   qrnl-host --version         the versions of the host, the plug-in and the encoder library
 #pragma once
 
 #include <cstdint>
@@ -27,18 +28,28 @@ struct HostOptions {
   std::string state_dir;              // save path; the plug-in keeps DIR/state
   std::string preset_dir;             // the host's preset manager over DIR
   int log_level = 4;
+  bool log_level_given = false;
   int receive_port = -1;              // in-process receiver; 0 picks a free port
   std::string wav;                    // the receiver writes what it got
   bool quiet = false;                 // no live status line
   bool help = false;
+  bool version = false;
 };
 
-// [any-thread] The options of `args` (without the program name), or the text of the
-// first error ("--frames needs a whole number, not 'x'").
+// The exit codes of qrnl-host.
+inline constexpr int kExitClean = 0, kExitFault = 1, kExitUsage = 2, kExitIncomplete = 3;
+
+// [control-thread] The options of `args` (without the program name), or the text of the
+// first error ("--frames needs a positive whole number, not 'x'"). Uses getopt_long.
 std::variant<HostOptions, std::string> ParseHostOptions(const std::vector<std::string>& args);
 
-// [any-thread] HOST:PORT (the last ':' splits; port 1..65535), or nothing.
+// [any-thread] HOST:PORT (the last ':' splits; port 1..65535), or nothing. IPv6
+// addresses are not taken (see IsIpv6Destination).
 bool ParseDestination(const std::string& text, Destination& out);
+
+// [any-thread] Whether HOST:PORT names an IPv6 address ("[::1]:9000", "::1:9000"). The
+// destination check, the receiver and the stand-in encoder speak IPv4 only.
+bool IsIpv6Destination(const std::string& text);
 
 // [any-thread] The usage text.
 const char* HostUsage();

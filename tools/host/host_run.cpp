@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "cost_meter.h"
+#include "file_pacer.h"
 #include "host_log.h"
+#include "line_reader.h"
 #include "mpx_signal.h"
 #include "plugin_host.h"
 #include "receiver.h"
@@ -41,49 +43,53 @@ std::string DefaultPlugin() {
   return hostplat::ExecutableDirectory() + hostplat::kPathSeparator + hostplat::kPluginFileName;
 }
 
-// Exit codes: 0 clean, 1 a fault, 2 bad command line, 3 the plug-in cannot stream yet
-// (no exports, or no timer attached on StartUpdate, so its encoder never starts),
-// 130 stopped by Ctrl-C.
-constexpr int kFault = 1, kIncomplete = 3, kInterrupted = 130;
+std::string PluginPath(const HostOptions& options) {
+  return options.plugin.empty() ? DefaultPlugin() : options.plugin;
+}
+
+// The plug-in's limit on one JSON request; json mode keeps at most one byte more of a
+// line, so that the plug-in sees and refuses a longer one.
+constexpr std::size_t kRequestLimit = 1 << 20;
 
 // Loads and opens the plug-in; the error line is printed here. Returns 0 or the exit code.
 int OpenPlugin(PluginHost& plugin, const HostOptions& options) {
   std::string error;
-  const std::string path = options.plugin.empty() ? DefaultPlugin() : options.plugin;
-  if (!plugin.Load(path, options.log_level, error)) {
+  if (!plugin.Load(PluginPath(options), options.log_level, error)) {
     ToolMessage("error: " + error);
-    return error.find("has no export") != std::string::npos ? kIncomplete : kFault;
+    return error.find("has no export") != std::string::npos ? kExitIncomplete : kExitFault;
   }
   if (!plugin.Open(options, error)) {
     ToolMessage("error: " + error);
-    return kFault;
+    return kExitFault;
   }
   return 0;
 }
 
-// The audio thread: generated chunks, paced from the steady clock (or as fast as
-// possible in file mode), each ProcessAudio call timed.
+// The audio thread: generated chunks, paced from the steady clock (in file mode by the
+// pacer, as fast as the encoder and the receiver allow), each ProcessAudio call timed.
 struct AudioFeed {
   const PluginDescriptor* plugin;
   PluginInstance* instance;
   std::uint32_t frames;
   std::uint64_t total_chunks;
-  bool file_mode;
+  FilePacer* pacer;  // file mode only
   CostMeter meter;
   std::atomic<std::uint64_t>& fed;  // chunks handed to ProcessAudio so far
   std::atomic<bool> stop{false};
   Clock::time_point started, ended;
 
-  AudioFeed(const PluginDescriptor* p, PluginInstance* i, std::uint32_t n, std::uint64_t total, bool fast,
+  AudioFeed(const PluginDescriptor* p, PluginInstance* i, std::uint32_t n, std::uint64_t total, FilePacer* file_pacer,
             std::atomic<std::uint64_t>& counter)
-      : plugin(p), instance(i), frames(n), total_chunks(total), file_mode(fast), meter(n, total), fed(counter) {}
+      : plugin(p), instance(i), frames(n), total_chunks(total), pacer(file_pacer), meter(n, total), fed(counter) {}
 
   void Run() {
     AlignedChunk input(frames), output(frames);
     started = Clock::now();
     for (std::uint64_t k = 0; k < total_chunks && !stop.load(); ++k) {
       mpxsignal::Fill(k * frames, input.Data(), frames);
-      if (!file_mode) {
+      if (pacer) {
+        pacer->BeforeChunk(k);
+      } else {
         const auto due = started + std::chrono::nanoseconds(
                                        static_cast<std::int64_t>(k * frames * 1e9 / mpxsignal::kSampleRate));
         std::this_thread::sleep_until(due);
@@ -96,6 +102,21 @@ struct AudioFeed {
     ended = Clock::now();
   }
 };
+
+// What the file-mode host asks while it feeds: the plug-in's operating state, the
+// stand-in's send queue (a real encoder library has no such query; without a
+// destination there is no queue to wait for) and the receiver.
+PaceProbes FileModeProbes(PluginHost& plugin, bool any_destination, const Receiver* receiver) {
+  PaceProbes probes;
+  const PluginDescriptor* d = &plugin.Descriptor();
+  PluginInstance* instance = plugin.Instance();
+  probes.operating = [d, instance] { return d->IsOperating && d->IsOperating(instance) == 1; };
+  using RoomQuery = int (*)();
+  auto room = reinterpret_cast<RoomQuery>(plugin.EncoderSymbol("qrnlTestSendQueueRoom"));
+  if (room && any_destination) probes.send_queue_room = [room] { return room(); };
+  if (receiver) probes.received = [receiver] { return receiver->Position(); };
+  return probes;
+}
 
 std::string StatusLine(double seconds, std::uint64_t chunks, const StatusView& view, const Receiver* rx) {
   char head[96];
@@ -110,6 +131,20 @@ std::string StatusLine(double seconds, std::uint64_t chunks, const StatusView& v
   return line;
 }
 
+std::string Milliseconds(std::chrono::nanoseconds duration) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", std::chrono::duration<double, std::milli>(duration).count());
+  return text;
+}
+
+// "1 chunk (1.3 ms of audio)"
+std::string ChunksOfAudio(std::uint64_t chunks, std::uint32_t frames) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%llu chunk%s (%.1f ms of audio)", static_cast<unsigned long long>(chunks),
+                chunks == 1 ? "" : "s", static_cast<double>(chunks) * frames * 1000.0 / mpxsignal::kSampleRate);
+  return text;
+}
+
 }  // namespace
 
 int RunStream(const HostOptions& options) {
@@ -118,7 +153,7 @@ int RunStream(const HostOptions& options) {
   for (const auto& d : options.dests)
     if (!hostplat::CheckUdpDestination(d.host, d.port, error)) {
       ToolMessage("error: " + error);
-      return kFault;
+      return kExitFault;
     }
 
   const auto total_chunks = static_cast<std::uint64_t>(
@@ -126,7 +161,7 @@ int RunStream(const HostOptions& options) {
   PluginHost plugin;
   if (!plugin.PrepareStorage(options, error)) {
     ToolMessage("error: " + error);
-    return kFault;
+    return kExitFault;
   }
   std::atomic<std::uint64_t> fed_chunks{0};
   std::unique_ptr<Receiver> receiver;
@@ -136,16 +171,14 @@ int RunStream(const HostOptions& options) {
     if (!receiver->Start(static_cast<std::uint16_t>(options.receive_port), options.frames, true, options.wav,
                          error)) {
       ToolMessage("error: " + error);
-      return kFault;
+      return kExitFault;
     }
   }
   if (const int code = OpenPlugin(plugin, options)) return code;
   if (plugin.Services().live_timers_ == 0) {
     ToolMessage("error: the plug-in attached no timer on StartUpdate, so its encoder can never start");
-    return kIncomplete;
+    return kExitIncomplete;
   }
-  AudioFeed feed(&plugin.Descriptor(), plugin.Instance(), options.frames, total_chunks, options.file_mode,
-                 fed_chunks);
   std::printf("plug-in %s %s, %u frames per chunk, state %s\n", plugin.Descriptor().name,
               plugin.Descriptor().version, options.frames, plugin.StateOrigin());
 
@@ -155,7 +188,7 @@ int RunStream(const HostOptions& options) {
     std::string why;
     if (request.empty() || !AnswerOk(plugin.Ask(request), why)) {
       ToolMessage("error: --set " + text + ": " + (request.empty() ? "not a JSON object" : why));
-      return kFault;
+      return kExitFault;
     }
   }
   std::vector<std::pair<std::string, int>> dests;
@@ -165,11 +198,16 @@ int RunStream(const HostOptions& options) {
     std::string why;
     if (!AnswerOk(plugin.Ask(DestinationsRequest(dests)), why)) {
       ToolMessage("error: the destinations were refused: " + why);
-      return kFault;
+      return kExitFault;
     }
   }
   StatusView view = ParseStatus(plugin.Ask(R"({"get":null})"));
   plugin.Ask(R"({"change":null})");  // from here on "change" reports only news
+
+  std::unique_ptr<FilePacer> pacer;
+  if (options.file_mode)
+    pacer = std::make_unique<FilePacer>(FileModeProbes(plugin, !dests.empty(), receiver.get()), PaceClock::Steady());
+  AudioFeed feed(&plugin.Descriptor(), plugin.Instance(), options.frames, total_chunks, pacer.get(), fed_chunks);
 
   std::thread audio([&feed] { feed.Run(); });
   const bool live = !options.quiet;
@@ -190,13 +228,17 @@ int RunStream(const HostOptions& options) {
     if (live) {
       const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
       const std::string line = StatusLine(elapsed, feed.fed.load(), view, receiver.get());
-      std::printf(overwrite ? "\r%s\033[K" : "%s\n", line.c_str());
+      // Cut to the terminal's width: a wrapped line would leave its rows behind.
+      if (overwrite)
+        std::printf("\r%s\033[K", FitToWidth(line, hostplat::TerminalColumns()).c_str());
+      else
+        std::printf("%s\n", line.c_str());
       std::fflush(stdout);
     }
   }
   audio.join();
   if (live && overwrite) std::printf("\n");
-  if (interrupted) std::printf("interrupted: stopping the stream\n");
+  if (interrupted) std::printf("interrupted by %s: stopping the stream\n", hostplat::InterruptName());
 
   const std::uint64_t fed = feed.fed.load();
   std::optional<std::uint64_t> sent;
@@ -221,7 +263,18 @@ int RunStream(const HostOptions& options) {
   std::printf("summary: %llu chunks of %u frames (%.2f s of audio) in %.2f s, real-time factor %.2f\n",
               static_cast<unsigned long long>(fed), options.frames, audio_seconds, wall,
               wall > 0 ? audio_seconds / wall : 0.0);
-  std::printf("  encoder %s\n", view.encoder.c_str());
+  std::string encoder = "  encoder " + view.encoder;
+  // The encoder starts on the plug-in's host timer once audio came, so the chunks fed
+  // before it never reach the network.
+  if (sent && *sent <= fed) encoder += "; " + ChunksOfAudio(fed - *sent, options.frames) + " went before it started";
+  std::printf("%s\n", encoder.c_str());
+  if (pacer) {
+    const FilePacer::Waited& waited = pacer->WaitedFor();
+    std::printf("  file mode: the host waited %s for the encoder to start, %s for its send queue, %s for the receiver\n",
+                Milliseconds(waited.start).c_str(), Milliseconds(waited.queue).c_str(),
+                Milliseconds(waited.receiver).c_str());
+    for (const std::string& note : pacer->Notes()) std::printf("  note: %s\n", note.c_str());
+  }
   if (receiver) {
     const bool wav_ok = receiver->Stop();
     StreamCounts c = receiver->Counts();
@@ -236,15 +289,18 @@ int RunStream(const HostOptions& options) {
     std::printf("  samples compared %llu, mismatched %llu\n", static_cast<unsigned long long>(c.compared_samples),
                 static_cast<unsigned long long>(c.mismatched_samples));
     if (!options.wav.empty()) std::printf("  wav %s%s\n", options.wav.c_str(), wav_ok ? "" : " (write failed)");
-    clean = clean && wav_ok && c.Clean() && c.received > 0;
+    // Without the number sent, a loss at the end could not be seen: never "ok" then.
+    clean = clean && wav_ok && c.Clean() && c.received > 0 && sent.has_value();
   }
   std::printf("  per-chunk cost: %s\n", feed.meter.Summary().Text().c_str());
   if (interrupted) {
-    std::printf("result: interrupted (the state was saved)\n");
-    return kInterrupted;
+    std::printf("result: interrupted by %s; the state was saved\n", hostplat::InterruptName());
+    std::fflush(stdout);
+    hostplat::InterruptHandled();
+    return hostplat::InterruptExitCode();
   }
   std::printf("%s\n", clean ? "result: ok" : "result: FAILED");
-  return clean ? 0 : kFault;
+  return clean ? kExitClean : kExitFault;
 }
 
 int RunJson(const HostOptions& options) {
@@ -253,15 +309,50 @@ int RunJson(const HostOptions& options) {
   std::string error;
   if (!plugin.PrepareStorage(options, error)) {
     ToolMessage("error: " + error);
-    return kFault;
+    return kExitFault;
   }
   if (const int code = OpenPlugin(plugin, options)) return code;
-  std::string line;
-  while (!hostplat::InterruptRequested() && std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    std::cout << plugin.Ask(line) << '\n' << std::flush;
+  bool any_error = false;
+  BoundedLine line;
+  for (std::uint64_t number = 1; !hostplat::InterruptRequested() && ReadBoundedLine(stdin, kRequestLimit + 1, line);
+       ++number) {
+    if (line.text.find_first_not_of(" \t") == std::string::npos && !line.Cut()) continue;  // blank
+    if (line.Cut())
+      ToolMessage("line " + std::to_string(number) + ": a request of " + std::to_string(line.bytes) +
+                  " bytes, over the plug-in's limit of " + std::to_string(kRequestLimit) + " bytes: its first " +
+                  std::to_string(line.text.size()) + " bytes went to the plug-in, the rest was skipped");
+    const std::string answer = plugin.Ask(line.text);
+    any_error = any_error || AnswerIsError(answer);
+    std::cout << answer << '\n' << std::flush;
+    if (!std::cout) break;  // the reader went away
   }
   plugin.Close();
-  return 0;
+  if (hostplat::InterruptRequested()) {
+    hostplat::InterruptHandled();
+    return hostplat::InterruptExitCode();
+  }
+  return any_error || !std::cout ? kExitFault : kExitClean;
+}
+
+int RunVersion(const HostOptions& options) {
+  std::printf("qrnl-host %s (the stand-in host of plugqrnl; host information version 5)\n", QRNL_TOOLS_VERSION);
+  std::fflush(stdout);
+  PluginHost plugin;
+  std::string error;
+  // Only errors from the plug-in's start, unless a level was asked for.
+  if (!plugin.Load(PluginPath(options), options.log_level_given ? options.log_level : 2, error) ||
+      !plugin.Initialise(error)) {
+    ToolMessage("error: " + error);
+    return kExitFault;
+  }
+  std::printf("plug-in %s %s (%s)\n", plugin.Descriptor().name, plugin.Descriptor().version, plugin.Path().c_str());
+  using VersionText = const char* (*)();
+  const auto version = reinterpret_cast<VersionText>(plugin.EncoderSymbol("qrnlEncoderGetVersionNumberString"));
+  const char* text = version ? version() : nullptr;
+  if (text)
+    std::printf("encoder library %s (%s beside the plug-in)\n", text, hostplat::kEncoderFileName);
+  else
+    std::printf("encoder library: not loaded (the plug-in looks for %s beside itself)\n", hostplat::kEncoderFileName);
+  plugin.Close();
+  return kExitClean;
 }

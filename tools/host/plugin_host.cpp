@@ -76,7 +76,12 @@ bool WritableDirectory(const fs::path& directory, std::string& error) {
 
 bool PluginHost::Load(const std::string& path, int log_level, std::string& error) {
   std::error_code ec;
-  if (!fs::is_regular_file(PathFromUtf8(path), ec)) {
+  const fs::file_status status = fs::status(PathFromUtf8(path), ec);
+  if (fs::is_directory(status)) {
+    error = "plug-in " + path + " is a directory, not a library";
+    return false;
+  }
+  if (!fs::exists(status)) {
     error = "plug-in " + path + " does not exist";
     return false;
   }
@@ -84,6 +89,7 @@ bool PluginHost::Load(const std::string& path, int log_level, std::string& error
   const std::string absolute = Utf8FromPath(fs::absolute(PathFromUtf8(path)));
   std::string reason;
   library_ = hostplat::OpenLibrary(absolute, reason);
+  path_ = absolute;
   if (!library_) {
     error = "cannot load plug-in " + path + ": " + reason;
     return false;
@@ -157,11 +163,7 @@ bool PluginHost::Open(const HostOptions& options, std::string& error) {
     return false;
   }
 
-  if (d.StaticInit() != 1) {
-    error = "the plug-in's initialisation failed (StaticInit)";
-    return false;
-  }
-  initialised_ = true;
+  if (!Initialise(error)) return false;
 
   CPluginParameters* parameters = d.NewParameters();
   if (!parameters) {
@@ -197,6 +199,23 @@ bool PluginHost::Open(const HostOptions& options, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool PluginHost::Initialise(std::string& error) {
+  if (initialised_) return true;
+  if (descriptor_->StaticInit() != 1) {
+    error = "the plug-in's initialisation failed (StaticInit)";
+    return false;
+  }
+  initialised_ = true;
+  return true;
+}
+
+void* PluginHost::EncoderSymbol(const char* name) const {
+  if (!initialised_) return nullptr;
+  const auto folder = path_.find_last_of("/\\");
+  if (folder == std::string::npos) return nullptr;
+  return hostplat::LoadedLibrarySymbol(path_.substr(0, folder + 1) + hostplat::kEncoderFileName, name);
 }
 
 void PluginHost::Close() {

@@ -26,6 +26,9 @@ class PluginHost {
 
   // [control-thread] Loads and checks the plug-in at `path`; sets the log level first.
   bool Load(const std::string& path, int log_level, std::string& error);
+  // [control-thread] After Load: the library's initialisation (StaticInit), which loads
+  // the encoder library. Open does it too; Close undoes it.
+  bool Initialise(std::string& error);
   // [control-thread] Makes the state folder that the options name (--state-dir: its
   // "state" subfolder too; --preset-dir) and proves it writable. Needs no plug-in.
   bool PrepareStorage(const HostOptions& options, std::string& error);
@@ -49,8 +52,16 @@ class PluginHost {
   // The frame counts the plug-in allows, "128,192,...".
   std::string AllowedFrames() const;
 
+  // [any-thread] An export of the encoder library beside the plug-in, once the plug-in
+  // has loaded it (after Initialise); null otherwise. The host uses only the version
+  // text and the stand-in's send-queue query.
+  void* EncoderSymbol(const char* name) const;
+  // The plug-in's absolute path after Load.
+  const std::string& Path() const { return path_; }
+
  private:
   void* library_ = nullptr;
+  std::string path_;
   const PluginDescriptor* descriptor_ = nullptr;
   HostServices services_;
   std::unique_ptr<PresetDirectory> presets_;

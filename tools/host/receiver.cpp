@@ -43,7 +43,7 @@ bool Receiver::Stop() {
 }
 
 StreamCounts Receiver::Counts() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(check_mutex_);
   return check_ ? check_->Counts() : StreamCounts{};
 }
 
@@ -51,6 +51,7 @@ void Receiver::WaitFor(std::uint64_t received, std::chrono::milliseconds quiet) 
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<std::mutex> check_lock(check_mutex_);
       if (queue_.empty() && check_ && check_->Counts().received >= received) return;
     }
     if (NowNs() - last_arrival_ns_.load() > std::chrono::nanoseconds(quiet).count()) {
@@ -63,6 +64,7 @@ void Receiver::WaitFor(std::uint64_t received, std::chrono::milliseconds quiet) 
 
 std::optional<std::uint64_t> Receiver::SentEstimate(std::uint64_t fed_chunks) const {
   std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> check_lock(check_mutex_);
   if (!got_first_ || !check_ || check_->Counts().restarts > 0) return std::nullopt;
   const auto zero = check_->SequenceZeroSample();
   const auto frames = check_->Frames();
@@ -92,14 +94,19 @@ void Receiver::ReceiveLoop() {
 
 void Receiver::CheckLoop() {
   QrnlDatagram datagram;
-  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    queued_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopped and drained
-    const std::vector<unsigned char> bytes = std::move(queue_.front());
-    queue_.pop_front();
+    std::vector<unsigned char> bytes;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      queued_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopped and drained
+      bytes = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    std::lock_guard<std::mutex> lock(check_mutex_);
     std::uint64_t gap = 0;
     const DatagramKind kind = check_->Accept(bytes.data(), bytes.size(), &gap, &datagram);
+    position_.store(check_->Counts().next_sequence, std::memory_order_release);
     if (!wav_.IsOpen()) continue;
     if (kind == DatagramKind::kAfterGap)
       for (std::uint64_t i = 0; i < std::min(gap, kMaxSilentDatagrams); ++i)

@@ -37,6 +37,9 @@ class Receiver {
 
   // [any-thread] A copy of the counts so far.
   StreamCounts Counts() const;
+  // [any-thread] One past the highest sequence number checked so far (the counts'
+  // next_sequence), without a lock: a host that paces its feed polls it.
+  std::uint64_t Position() const { return position_.load(std::memory_order_acquire); }
   // [any-thread] Waits until `received` datagrams arrived, or `quiet` passed without
   // any datagram, whichever is first.
   void WaitFor(std::uint64_t received, std::chrono::milliseconds quiet) const;
@@ -46,10 +49,15 @@ class Receiver {
   void CheckLoop();    // checks and writes what ReceiveLoop queued
 
   hostplat::UdpSocket socket_;
+  // The check and the WAV file, under check_mutex_. The check thread holds only this
+  // one while it checks, so that the receiving thread, which needs only mutex_, is
+  // never held up by a check. When both are taken, mutex_ comes first.
+  mutable std::mutex check_mutex_;
   std::optional<StreamCheck> check_;
   WavWriter wav_;
   bool wav_ok_ = true;
-  mutable std::mutex mutex_;  // the queue and the check
+  std::atomic<std::uint64_t> position_{0};
+  mutable std::mutex mutex_;  // the queue and the first datagram's fields below
   std::condition_variable queued_;
   std::deque<std::vector<unsigned char>> queue_;
   std::atomic<bool> stop_{false};

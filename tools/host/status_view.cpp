@@ -94,3 +94,19 @@ bool AnswerOk(const std::string& answer, std::string& why) {
   why = answer.empty() ? "no answer" : answer;
   return false;
 }
+
+bool AnswerIsError(const std::string& answer) {
+  rapidjson::Document doc;
+  return doc.Parse(answer.c_str()).HasParseError() || !doc.IsObject() || Member(&doc, "ERROR") != nullptr;
+}
+
+std::string FitToWidth(const std::string& line, std::size_t columns) {
+  if (columns == 0) return line;
+  const std::size_t keep = columns - 1;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    // A character starts at every byte that does not continue a UTF-8 sequence.
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && characters++ == keep) return line.substr(0, i);
+  }
+  return line;
+}

@@ -26,3 +26,11 @@ std::string SetRequest(const std::string& text);
 
 // [any-thread] True when the answer is {"OK":...}; otherwise `why` gets the answer.
 bool AnswerOk(const std::string& answer, std::string& why);
+
+// [any-thread] Whether an answer reports a failure: {"ERROR":...}, or no JSON object.
+bool AnswerIsError(const std::string& answer);
+
+// [any-thread] `line` cut to fit `columns` terminal columns with one to spare (a line
+// that fills the last column makes some terminals wrap); unchanged when `columns` is 0.
+// Each character (not byte) of the UTF-8 text counts as one column.
+std::string FitToWidth(const std::string& line, std::size_t columns);

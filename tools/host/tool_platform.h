@@ -4,6 +4,7 @@
 // through the C boundary header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,14 +29,30 @@ void* LoadedLibrarySymbol(const std::string& path, const char* name);
 // [any-thread] The folder of the running executable (UTF-8), without a trailing separator.
 std::string ExecutableDirectory();
 
-// [control-thread] Ctrl-C (and SIGTERM / console close) sets a flag instead of ending
-// the process, so the host can stop the stream in order.
+// [control-thread] SIGINT (Ctrl-C), SIGTERM and SIGHUP (the terminal closed) set a flag
+// instead of ending the process, so that the host can stop in order and save the state;
+// a second signal of the same kind ends the process at once. SIGPIPE is ignored: a
+// reader that went away makes writes fail, it does not kill the host before its stop.
+// On Windows: Ctrl-C and Ctrl-Break count as SIGINT, the console's closing as SIGHUP,
+// logoff and shutdown as SIGTERM.
 void InstallInterruptHandler();
-// [any-thread]
+// [any-thread] Whether one of them came.
 bool InterruptRequested();
+// [any-thread] The conventional exit status for the one that came, 128 + its signal
+// number (130 SIGINT, 143 SIGTERM, 129 SIGHUP); 0 when none came.
+int InterruptExitCode();
+// [any-thread] Its name for the summary ("SIGINT (Ctrl-C)"); "" when none came.
+const char* InterruptName();
+// [control-thread] Says that the orderly stop is done. Windows ends a process as soon as
+// its handler of the console's closing, logoff or shutdown returns, so that handler
+// waits (a few seconds at most) for this call.
+void InterruptHandled();
 
 // [any-thread] Whether stdout is a terminal (the live status line overwrites itself).
 bool StdoutIsTerminal();
+// [any-thread] The width of the terminal on stdout in columns; 0 when it is none or the
+// width is unknown.
+std::size_t TerminalColumns();
 
 // A UDP socket bound to 127.0.0.1.
 class UdpSocket {

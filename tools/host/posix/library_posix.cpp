@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,20 +43,53 @@ std::string ExecutableDirectory() {
 }
 
 namespace {
-std::atomic<bool> g_interrupted{false};
-extern "C" void OnInterrupt(int) { g_interrupted = true; }
+
+// The signal that asked for the stop, 0 until one came; only the first one counts.
+std::atomic<int> g_signal{0};
+
+extern "C" void OnInterrupt(int signal_number) {
+  int none = 0;
+  g_signal.compare_exchange_strong(none, signal_number);
+}
+
 }  // namespace
 
 void InstallInterruptHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // Back to the default after the first: a second Ctrl-C ends a stop that hangs. No
+  // SA_RESTART, so that a read of stdin returns and json mode stops too.
+  action.sa_flags = SA_RESETHAND;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
 }
 
-bool InterruptRequested() { return g_interrupted.load(); }
+bool InterruptRequested() { return g_signal.load() != 0; }
+
+int InterruptExitCode() {
+  const int signal_number = g_signal.load();
+  return signal_number == 0 ? 0 : 128 + signal_number;
+}
+
+const char* InterruptName() {
+  switch (g_signal.load()) {
+    case 0: return "";
+    case SIGINT: return "SIGINT (Ctrl-C)";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP (the terminal closed)";
+    default: return "a signal";
+  }
+}
+
+void InterruptHandled() {}
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
+std::size_t TerminalColumns() {
+  winsize size{};
+  if (!StdoutIsTerminal() || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 }  // namespace hostplat

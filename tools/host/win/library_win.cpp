@@ -15,10 +15,22 @@ const char kPathSeparator = '\\';
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
+// The first console event that asked for the stop, as (event + 1) << 8 | the exit
+// status of its POSIX counterpart; 0 until one came.
+std::atomic<int> g_stop{0};
+HANDLE g_handled = nullptr;  // set once the orderly stop is done
 
-BOOL WINAPI OnConsoleEvent(DWORD) {
-  g_interrupted = true;
+// Windows gives a handler of these events a few seconds, then ends the process.
+constexpr DWORD kLastEventWaitMs = 4500;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  const int code = event == CTRL_CLOSE_EVENT                                      ? 129
+                   : event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT ? 143
+                                                                                  : 130;
+  int none = 0;
+  g_stop.compare_exchange_strong(none, static_cast<int>(event + 1) << 8 | code);
+  // The process ends when this returns from one of the last three: wait for the stop.
+  if (code != 130 && g_handled) WaitForSingleObject(g_handled, kLastEventWaitMs);
   return TRUE;
 }
 
@@ -50,10 +62,37 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "." : text.substr(0, slash);
 }
 
-void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+void InstallInterruptHandler() {
+  if (!g_handled) g_handled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
 
-bool InterruptRequested() { return g_interrupted.load(); }
+bool InterruptRequested() { return g_stop.load() != 0; }
+
+int InterruptExitCode() { return g_stop.load() & 0xff; }
+
+const char* InterruptName() {
+  const int stop = g_stop.load();
+  if (stop == 0) return "";
+  switch (static_cast<DWORD>(stop >> 8) - 1) {
+    case CTRL_C_EVENT: return "Ctrl-C";
+    case CTRL_BREAK_EVENT: return "Ctrl-Break";
+    case CTRL_CLOSE_EVENT: return "the console's closing";
+    case CTRL_LOGOFF_EVENT: return "logoff";
+    default: return "shutdown";
+  }
+}
+
+void InterruptHandled() {
+  if (g_handled) SetEvent(g_handled);
+}
 
 bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+std::size_t TerminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!StdoutIsTerminal() || !GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+  return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
 
 }  // namespace hostplat

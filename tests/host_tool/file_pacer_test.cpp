@@ -1,0 +1,137 @@
+// File mode's pacing: the host waits for the encoder to start after the first chunk,
+// for room in the encoder's send queue and for the receiver, and gives up on a party
+// that stands still, saying so. A fake clock: nothing here really waits.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "file_pacer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The encoder and the receiver as the pacer sees them; `on_sleep` moves them while the
+// pacer waits.
+struct World {
+  bool operating = false;
+  int room = -1;
+  std::uint64_t received = 0;
+  std::chrono::steady_clock::time_point now{};
+  int sleeps = 0;
+  std::function<void(World&)> on_sleep = [](World&) {};
+
+  FilePacer Pacer(bool with_queue = true, bool with_receiver = true) {
+    PaceProbes probes;
+    probes.operating = [this] { return operating; };
+    if (with_queue) probes.send_queue_room = [this] { return room; };
+    if (with_receiver) probes.received = [this] { return received; };
+    PaceClock clock{[this] { return now; },
+                    [this](std::chrono::microseconds d) {
+                      now += d;
+                      ++sleeps;
+                      on_sleep(*this);
+                    }};
+    return FilePacer(probes, clock);
+  }
+};
+
+TEST(FilePacer, TheEncoderStartsAfterTheFirstChunkBeforeTheSecondIsFed) {
+  World w;
+  FilePacer pacer = w.Pacer();
+  pacer.BeforeChunk(0);  // the first chunk is what starts the encoder: no wait
+  EXPECT_EQ(w.sleeps, 0);
+  // The plug-in operates after 3 polls, the encoder's queue exists 2 polls later.
+  w.on_sleep = [](World& x) {
+    if (x.sleeps == 3) x.operating = true;
+    if (x.sleeps == 5) x.room = 512;
+  };
+  pacer.BeforeChunk(1);
+  EXPECT_EQ(w.sleeps, 5);
+  EXPECT_EQ(pacer.WaitedFor().start, 5 * FilePacer::kPoll);
+  EXPECT_TRUE(pacer.Notes().empty());
+}
+
+TEST(FilePacer, AFullSendQueueAndASlowReceiverHoldTheFeed) {
+  World w;
+  w.operating = true;
+  w.room = 0;
+  FilePacer pacer = w.Pacer();
+  w.on_sleep = [](World& x) { x.room = 1; };
+  pacer.BeforeChunk(1);
+  EXPECT_EQ(w.sleeps, 1);
+  EXPECT_GT(pacer.WaitedFor().queue.count(), 0);
+
+  // Chunks 1 .. k-1 made a datagram each: with kWindow of them on the way, chunk k
+  // waits until the receiver took one more.
+  w.sleeps = 0;
+  w.on_sleep = [](World& x) { ++x.received; };
+  pacer.BeforeChunk(FilePacer::kWindow + 1);
+  EXPECT_EQ(w.sleeps, 1);
+  EXPECT_EQ(w.received, 1u);
+  w.sleeps = 0;
+  w.received = 10;
+  pacer.BeforeChunk(FilePacer::kWindow + 20);  // 10 more on the way than the window allows
+  EXPECT_EQ(w.sleeps, 10);
+  EXPECT_EQ(w.received, 20u);
+  EXPECT_TRUE(pacer.Notes().empty());
+}
+
+TEST(FilePacer, APartyThatStandsStillIsGivenUpOnAndNamed) {
+  const struct {
+    const char* what;
+    bool operating;
+    int room;
+    std::uint64_t received;
+    const char* note;
+  } cases[] = {
+      {"no start", false, -1, 0, "the encoder did not start within 10 s of the first chunk; the host fed on"},
+      {"queue stuck", true, 0, 1000,
+       "the encoder's send queue stayed full for 10 s; the host fed on without waiting for it"},
+      {"receiver stuck", true, 512, 0,
+       "the receiver took no datagram for 10 s; the host fed on without waiting for it"},
+  };
+  for (const auto& c : cases) {
+    World w;
+    w.operating = c.operating;
+    w.room = c.room;
+    w.received = c.received;
+    FilePacer pacer = w.Pacer();
+    pacer.BeforeChunk(1);
+    pacer.BeforeChunk(FilePacer::kWindow + 1);
+    ASSERT_EQ(pacer.Notes().size(), 1u) << c.what;
+    EXPECT_EQ(pacer.Notes()[0], c.note) << c.what;
+    const int sleeps = w.sleeps;
+    EXPECT_GE(w.now - std::chrono::steady_clock::time_point{}, FilePacer::kStallLimit) << c.what;
+    // Given up once, that party holds the feed no more.
+    pacer.BeforeChunk(FilePacer::kWindow + 2);
+    EXPECT_EQ(w.sleeps, sleeps) << c.what;
+  }
+}
+
+TEST(FilePacer, ProgressKeepsAWaitGoing) {
+  // A receiver that takes one datagram every second never stalls for 10 s at a time.
+  World w;
+  w.operating = true;
+  w.room = 512;
+  FilePacer pacer = w.Pacer();
+  pacer.BeforeChunk(1);
+  w.on_sleep = [](World& x) {
+    if (x.sleeps % 10000 == 0) ++x.received;  // 10000 polls of 100 us: a second
+  };
+  pacer.BeforeChunk(FilePacer::kWindow + 15);  // 15 datagrams behind: 15 s in all
+  EXPECT_EQ(w.received, 15u);
+  EXPECT_TRUE(pacer.Notes().empty());
+}
+
+TEST(FilePacer, WithoutQueueQueryOrReceiverOnlyTheStartIsAwaited) {
+  World w;
+  w.operating = true;
+  FilePacer pacer = w.Pacer(false, false);
+  for (std::uint64_t k = 0; k < 1000; ++k) pacer.BeforeChunk(k);
+  EXPECT_EQ(w.sleeps, 0);
+  EXPECT_TRUE(pacer.Notes().empty());
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// json mode's request lines: a line of any length costs at most the bound in memory,
+// and what follows a long line is read as it should be.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "line_reader.h"
+
+namespace {
+
+std::vector<BoundedLine> ReadAll(const std::string& input, std::size_t limit) {
+  std::FILE* file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  std::fwrite(input.data(), 1, input.size(), file);
+  std::rewind(file);
+  std::vector<BoundedLine> lines;
+  for (BoundedLine line; ReadBoundedLine(file, limit, line);) lines.push_back(line);
+  std::fclose(file);
+  return lines;
+}
+
+TEST(BoundedLines, KeepAtMostTheLimitAndSkipTheRest) {
+  const struct {
+    const char* what;
+    std::string input;
+    std::vector<std::pair<std::string, std::uint64_t>> lines;  // text kept, whole length
+  } cases[] = {
+      {"short lines", "ab\ncd\n", {{"ab", 2}, {"cd", 2}}},
+      {"blank lines stay lines", "\n\nx\n", {{"", 0}, {"", 0}, {"x", 1}}},
+      {"no end on the last", "ab\ncd", {{"ab", 2}, {"cd", 2}}},
+      {"CR LF ends a line", "ab\r\ncd\r\n", {{"ab", 2}, {"cd", 2}}},
+      {"exactly the limit", "abcd\nx\n", {{"abcd", 4}, {"x", 1}}},
+      {"one over", "abcde\nx\n", {{"abcd", 5}, {"x", 1}}},
+      {"far over, then more", std::string(100000, 'y') + "\n{}\n", {{"yyyy", 100000}, {"{}", 2}}},
+      {"cut with CR LF", "abcdef\r\nx", {{"abcd", 6}, {"x", 1}}},
+      {"a CR inside stays", "a\rb\n", {{"a\rb", 3}}},
+      {"empty input", "", {}},
+  };
+  for (const auto& c : cases) {
+    const auto lines = ReadAll(c.input, 4);
+    ASSERT_EQ(lines.size(), c.lines.size()) << c.what;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].text, c.lines[i].first) << c.what;
+      EXPECT_EQ(lines[i].bytes, c.lines[i].second) << c.what;
+      EXPECT_EQ(lines[i].Cut(), c.lines[i].second > 4) << c.what;
+    }
+  }
+}
+
+}  // namespace

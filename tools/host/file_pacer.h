@@ -1,0 +1,66 @@
+// How fast the stand-in host feeds in file mode (--file-mode): as fast as the plug-in,
+// the encoder library and the receiver take the chunks, and never faster. No real-time
+// thread is involved there, so the host may wait before a chunk:
+//  - after the first chunk, until the plug-in operates and its encoder has a send queue
+//    (the encoder starts on the plug-in's host timer once audio came), so that only
+//    that first chunk goes before the encoder;
+//  - while the encoder library's send queue is full (the stand-in says how full it is);
+//  - while the receiver in this process is a window of datagrams or more behind.
+// A wait that sees no progress for kStallLimit gives up on its party for the rest of
+// the run and says so; the stream goes on, and whatever is lost is counted.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct PaceProbes {
+  std::function<bool()> operating;         // the plug-in's IsOperating
+  std::function<int()> send_queue_room;    // free cells, -1 while there is no queue; empty: unknown
+  std::function<std::uint64_t()> received; // one past the highest sequence number received; empty: no receiver
+};
+
+// The seams of time, so that tests wait for nothing.
+struct PaceClock {
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<void(std::chrono::microseconds)> sleep;
+
+  static PaceClock Steady();
+};
+
+class FilePacer {
+ public:
+  static constexpr std::uint64_t kWindow = 64;  // datagrams on the way to the receiver, at most
+  static constexpr std::chrono::microseconds kPoll{100};
+  static constexpr std::chrono::seconds kStallLimit{10};
+
+  struct Waited {
+    std::chrono::nanoseconds start{0}, queue{0}, receiver{0};
+  };
+
+  FilePacer(PaceProbes probes, PaceClock clock) : probes_(std::move(probes)), clock_(std::move(clock)) {}
+
+  // [audio-thread] (the host's feeding thread) Waits as long as needed before chunk
+  // `index` (from 0) is fed.
+  void BeforeChunk(std::uint64_t index);
+
+  // [audio-thread, or any thread once it ended] What did not go as it should, one line
+  // each, and the time waited for each party.
+  const std::vector<std::string>& Notes() const { return notes_; }
+  const Waited& WaitedFor() const { return waited_; }
+
+ private:
+  // Waits in kPoll steps until `ready`; `progress` is a number that moves whenever the
+  // awaited party does. False when it stood still for kStallLimit. The time waited is
+  // added to `total`.
+  bool WaitUntil(const std::function<bool()>& ready, const std::function<std::int64_t()>& progress,
+                 std::chrono::nanoseconds& total);
+
+  PaceProbes probes_;
+  PaceClock clock_;
+  bool start_given_up_ = false, queue_given_up_ = false, receiver_given_up_ = false;
+  std::vector<std::string> notes_;
+  Waited waited_;
+};

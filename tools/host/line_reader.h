@@ -1,0 +1,19 @@
+// Lines of a stream read with a bound, so that a line of any length costs at most the
+// bound in memory: json mode reads its requests with it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct BoundedLine {
+  std::string text;         // the line without its end ("\n" or "\r\n"), at most the bound
+  std::uint64_t bytes = 0;  // the whole line's length, its end not counted
+
+  bool Cut() const { return bytes > text.size(); }
+};
+
+// [control-thread] Reads the next line of `in`: keeps at most `limit` bytes of it and
+// reads the rest up to the line's end without keeping it. False once the stream has
+// ended and nothing was left of it.
+bool ReadBoundedLine(std::FILE* in, std::size_t limit, BoundedLine& line);

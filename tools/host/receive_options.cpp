@@ -1,0 +1,75 @@
+#include "receive_options.h"
+
+#include <array>
+
+#include "command_line.h"
+
+namespace {
+
+enum Option : std::size_t { kFrames, kSeconds, kCompare, kWav, kHelp, kVersion, kOptionCount };
+
+constexpr std::array<CommandOption, kOptionCount> kOptions = {{
+    {"frames", 0, true},
+    {"seconds", 0, true},
+    {"compare", 0, false},
+    {"wav", 0, true},
+    {"help", 'h', false},
+    {"version", 'V', false},
+}};
+
+}  // namespace
+
+std::variant<ReceiveOptions, std::string> ParseReceiveOptions(const std::vector<std::string>& args) {
+  CommandLine line;
+  if (auto error = ReadCommandLine(args, kOptions, line)) return *error;
+  ReceiveOptions o;
+  for (const GivenOption& given : line.options) {
+    std::uint64_t number = 0;
+    switch (static_cast<Option>(given.index)) {
+      case kFrames:
+        if (!ParseWholeNumber(given.value, 1u << 20, number))
+          return "--frames needs a whole number, not '" + given.value + "'";
+        o.frames = static_cast<std::uint32_t>(number);
+        break;
+      case kSeconds:
+        if (!ParseWholeNumber(given.value, 86400, number))
+          return "--seconds needs a whole number of at most 86400, not '" + given.value + "'";
+        o.seconds = static_cast<std::uint32_t>(number);
+        break;
+      case kCompare: o.compare = true; break;
+      case kWav: o.wav = given.value; break;
+      case kHelp: o.help = true; break;
+      case kVersion: o.version = true; break;
+      case kOptionCount: break;
+    }
+  }
+  if (o.help || o.version) return o;
+  if (line.operands.empty()) return std::string("the port is missing");
+  if (line.operands.size() > 1) return "unexpected argument '" + line.operands[1] + "'";
+  const std::string& port = line.operands[0];
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
+    return "the port must be a whole number, not '" + port + "'";
+  std::uint64_t number = 0;
+  if (!ParseWholeNumber(port, 65535, number)) return "port " + port + " is out of range (0-65535)";
+  o.port = static_cast<std::uint16_t>(number);
+  return o;
+}
+
+const char* ReceiveUsage() {
+  return R"(usage: qrnl-receive [options] PORT
+Receives the stand-in encoder's UDP stream on 127.0.0.1:PORT (0: any free port, which
+is printed), checks every sequence number and frame count, prints the counts once a
+second and a summary at the end.
+options (also as --option=value):
+  --compare           compare every sample with the generated test signal
+  --frames N          the expected frames per datagram (default: the first datagram's)
+  --seconds S         stop after S whole seconds (default: at Ctrl-C, SIGTERM or SIGHUP)
+  --wav FILE          write what arrived as a 192 kHz 16-bit mono WAV file
+  -h, --help          this text
+  -V, --version       the version, then exit
+exit status:
+  0    the stream was clean: nothing lost, repeated, reordered or different
+  1    it was not, or the port could not be opened, or the WAV file not written
+  2    a bad command line
+)";
+}
