@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "file_pacer.h"
 
@@ -22,8 +23,10 @@ struct World {
   int sleeps = 0;
   std::function<void(World&)> on_sleep = [](World&) {};
 
-  FilePacer Pacer(bool with_queue = true, bool with_receiver = true) {
+  FilePacer Pacer(bool with_queue = true, bool with_receiver = true,
+                  std::function<std::optional<std::uint64_t>(std::uint64_t)> sent = {}) {
     PaceProbes probes;
+    probes.sent = std::move(sent);
     probes.operating = [this] { return operating; };
     if (with_queue) probes.send_queue_room = [this] { return room; };
     if (with_receiver) probes.received = [this] { return received; };
@@ -108,6 +111,31 @@ TEST(FilePacer, APartyThatStandsStillIsGivenUpOnAndNamed) {
     pacer.BeforeChunk(FilePacer::kWindow + 2);
     EXPECT_EQ(w.sleeps, sleeps) << c.what;
   }
+}
+
+TEST(FilePacer, ChunksFedBeforeTheEncoderTookThemAreNotAwaited) {
+  // On a loaded machine the encoder may adopt its configuration only at chunk 65: the
+  // receiver, keeping up with every datagram sent, must not hold the feed.
+  World w;
+  w.operating = true;
+  w.room = 512;
+  FilePacer pacer = w.Pacer(true, true, [](std::uint64_t fed) -> std::optional<std::uint64_t> {
+    return fed > 65 ? fed - 65 : 0;
+  });
+  pacer.BeforeChunk(1);
+  for (std::uint64_t k = 66; k < 300; ++k) {
+    w.received = k - 65;
+    pacer.BeforeChunk(k);
+  }
+  EXPECT_EQ(w.sleeps, 0);
+  EXPECT_TRUE(pacer.Notes().empty());
+  // Until the first datagram tells the count, only the send queue bounds the feed.
+  World unknown;
+  unknown.operating = true;
+  unknown.room = 512;
+  FilePacer early = unknown.Pacer(true, true, [](std::uint64_t) { return std::optional<std::uint64_t>(); });
+  for (std::uint64_t k = 0; k < 300; ++k) early.BeforeChunk(k);
+  EXPECT_EQ(unknown.sleeps, 0);
 }
 
 TEST(FilePacer, ProgressKeepsAWaitGoing) {

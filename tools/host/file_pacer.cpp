@@ -49,10 +49,11 @@ void FilePacer::BeforeChunk(std::uint64_t index) {
     }
   }
   if (probes_.received && !receiver_given_up_ && !start_given_up_) {
-    // Chunks 1 .. index-1 were fed after the encoder started: one datagram each.
-    const std::uint64_t sent = index - 1;
+    // Until the count is known, the send queue's wait bounds what is on the way.
+    const std::optional<std::uint64_t> sent =
+        probes_.sent ? probes_.sent(index) : std::optional<std::uint64_t>(index - 1);
     const auto position = [&] { return static_cast<std::int64_t>(probes_.received()); };
-    if (!WaitUntil([&] { return sent < probes_.received() + kWindow; }, position, waited_.receiver)) {
+    if (sent && !WaitUntil([&] { return *sent < probes_.received() + kWindow; }, position, waited_.receiver)) {
       receiver_given_up_ = true;
       notes_.push_back("the receiver took no datagram for 10 s; the host fed on without waiting for it");
     }

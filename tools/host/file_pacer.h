@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct PaceProbes {
   std::function<bool()> operating;         // the plug-in's IsOperating
   std::function<int()> send_queue_room;    // free cells, -1 while there is no queue; empty: unknown
   std::function<std::uint64_t()> received; // one past the highest sequence number received; empty: no receiver
+  // The datagrams sent once `fed` chunks went, none while unknown (before the first
+  // datagram arrived). Empty: one per chunk after the first. More than the first chunk
+  // may go before the encoder adopts its configuration, so a count from the chunks
+  // alone can be too high, and the pacer would wait for datagrams never sent.
+  std::function<std::optional<std::uint64_t>(std::uint64_t fed)> sent;
 };
 
 // The seams of time, so that tests wait for nothing.

@@ -114,7 +114,10 @@ PaceProbes FileModeProbes(PluginHost& plugin, bool any_destination, const Receiv
   using RoomQuery = int (*)();
   auto room = reinterpret_cast<RoomQuery>(plugin.EncoderSymbol("qrnlTestSendQueueRoom"));
   if (room && any_destination) probes.send_queue_room = [room] { return room(); };
-  if (receiver) probes.received = [receiver] { return receiver->Position(); };
+  if (receiver) {
+    probes.received = [receiver] { return receiver->Position(); };
+    probes.sent = [receiver](std::uint64_t fed) { return receiver->SentEstimate(fed); };
+  }
   return probes;
 }
 
