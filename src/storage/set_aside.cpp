@@ -1,8 +1,8 @@
 #include "storage/set_aside.h"
 
 #include <cerrno>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "log/log.h"
 #include "storage/storage_name.h"
@@ -16,21 +16,19 @@ int FailureCode(CPreset_Provider& provider, int fallback) {
   return code != 0 ? code : fallback;
 }
 
-// Copies the file's bytes to `to`, replacing what is there. Returns 0 or a code.
+// Copies the file's bytes to `to`, replacing what is there, piece by piece: a damaged
+// file may be of any size. Returns 0 or a code; the caller removes a partial copy.
 int CopyFile(CPreset_Provider& provider, const std::filesystem::path& from,
              const std::filesystem::path& to) {
   provider.SetErrorCode(0);
-  std::string text;
-  {
-    std::unique_ptr<std::istream> in = provider.OpenRead(from);
-    if (!in) return FailureCode(provider, ENOENT);
-    text.assign(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
-    if (in->bad()) return EIO;
-  }
+  std::unique_ptr<std::istream> in = provider.OpenRead(from);
+  if (!in) return FailureCode(provider, ENOENT);
   std::unique_ptr<CPreset_OutputStream> out = provider.OpenWrite(to);
   if (!out) return FailureCode(provider, ENOENT);
-  out->write(text.data(), static_cast<std::streamsize>(text.size()));
-  const bool failed = out->fail();
+  std::vector<char> piece(std::size_t{64} << 10);
+  while (in->read(piece.data(), static_cast<std::streamsize>(piece.size())) || in->gcount() > 0)
+    out->write(piece.data(), in->gcount());
+  const bool failed = in->bad() || out->fail();
   int code = out->Finish();
   out.reset();
   if (code == 0 && failed) code = EIO;

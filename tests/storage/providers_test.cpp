@@ -370,6 +370,21 @@ TEST(DirectoryProvider, SetAsideLinksAndCopiesWhereLinkingFails) {
   }
 }
 
+TEST(DirectoryProvider, SetAsideCopiesAFileLargerThanOneCopyStepWhole) {
+  TempDir dir;
+  std::string damaged;
+  for (int i = 0; damaged.size() < 300'000; ++i) damaged += std::to_string(i) + ",\r\n\x01";
+  std::ofstream(dir.path() / "state.json", std::ios::binary) << damaged;
+  FaultyStorageFiles files;
+  files.fail = FaultyStorageFiles::Step::Link;
+  files.error = EPERM;
+  CPreset_Provider_Directory provider(files);
+  ASSERT_TRUE(OpenStateDirectory(provider, dir.path()));
+  EXPECT_EQ(SetAsideUnreadable(provider, "state.json"), 0);
+  EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), damaged);
+  EXPECT_EQ(ReadFileText(dir.path() / "state.json"), damaged);
+}
+
 TEST(CustomProvider, SetAsideCopiesThroughTheHost) {
   FakePresetManager host;
   auto provider = host.MakeProvider("");

@@ -28,7 +28,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
                    : event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT ? 143
                                                                                   : 130;
   int none = 0;
-  g_stop.compare_exchange_strong(none, static_cast<int>(event + 1) << 8 | code);
+  const bool first = g_stop.compare_exchange_strong(none, static_cast<int>(event + 1) << 8 | code);
+  // A second Ctrl-C or Ctrl-Break goes on to the default handler, which ends the
+  // process at once, as a second signal does on POSIX: it ends a stop that hangs.
+  if (!first && code == 130) return FALSE;
   // The process ends when this returns from one of the last three: wait for the stop.
   if (code != 130 && g_handled) WaitForSingleObject(g_handled, kLastEventWaitMs);
   return TRUE;
