@@ -6,8 +6,10 @@
 #include "host_log.h"
 #include "host_options.h"
 #include "host_run.h"
+#include "tool_platform.h"
 
 int main(int argc, char** argv) {
+  hostplat::LineBufferStdout();
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = ParseHostOptions(args);
   if (auto* error = std::get_if<std::string>(&parsed)) {

@@ -12,6 +12,7 @@
 #include "tool_platform.h"
 
 int main(int argc, char** argv) {
+  hostplat::LineBufferStdout();
   auto parsed = ParseReceiveOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (auto* error = std::get_if<std::string>(&parsed)) {
     std::fprintf(stderr, "qrnl-receive: error: %s\nTry 'qrnl-receive --help' for more information.\n",
