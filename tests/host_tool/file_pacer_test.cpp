@@ -113,6 +113,40 @@ TEST(FilePacer, APartyThatStandsStillIsGivenUpOnAndNamed) {
   }
 }
 
+// A stop (the host got SIGINT) ends the wait for a stalled party at once, rather than
+// after 10 s, gives up on nobody, and no later chunk waits.
+TEST(FilePacer, AStopEndsEveryWaitAtOnce) {
+  const struct {
+    const char* what;
+    bool operating;
+    int room;
+    std::uint64_t chunk;
+  } cases[] = {
+      {"waiting for the start", false, -1, 1},
+      {"waiting for the queue", true, 0, 2},
+      {"waiting for the receiver", true, 512, FilePacer::kWindow + 1},
+  };
+  for (const auto& c : cases) {
+    World w;
+    FilePacer pacer = w.Pacer();
+    if (c.chunk > 1) {
+      w.operating = true;
+      w.room = 512;
+      pacer.BeforeChunk(1);
+    }
+    w.operating = c.operating;
+    w.room = c.room;
+    w.on_sleep = [&pacer](World& x) {
+      if (x.sleeps == 3) pacer.Stop();  // from another thread in the host
+    };
+    pacer.BeforeChunk(c.chunk);
+    EXPECT_EQ(w.sleeps, 3) << c.what;
+    EXPECT_TRUE(pacer.Notes().empty()) << c.what;
+    pacer.BeforeChunk(c.chunk + 1);
+    EXPECT_EQ(w.sleeps, 3) << c.what;
+  }
+}
+
 TEST(FilePacer, ChunksFedBeforeTheEncoderTookThemAreNotAwaited) {
   // On a loaded machine the encoder may adopt its configuration only at chunk 65: the
   // receiver, keeping up with every datagram sent, must not hold the feed.
