@@ -81,7 +81,7 @@ TEST(FilePacer, AFullSendQueueAndASlowReceiverHoldTheFeed) {
   EXPECT_TRUE(pacer.Notes().empty());
 }
 
-TEST(FilePacer, APartyThatStandsStillIsGivenUpOnAndNamed) {
+TEST(FilePacer, APartyThatStandsStillIsGivenUpOnAndNamedUnlessTheHostStops) {
   const struct {
     const char* what;
     bool operating;
@@ -110,40 +110,22 @@ TEST(FilePacer, APartyThatStandsStillIsGivenUpOnAndNamed) {
     // Given up once, that party holds the feed no more.
     pacer.BeforeChunk(FilePacer::kWindow + 2);
     EXPECT_EQ(w.sleeps, sleeps) << c.what;
-  }
-}
 
-// A stop (the host got SIGINT) ends the wait for a stalled party at once, rather than
-// after 10 s, gives up on nobody, and no later chunk waits.
-TEST(FilePacer, AStopEndsEveryWaitAtOnce) {
-  const struct {
-    const char* what;
-    bool operating;
-    int room;
-    std::uint64_t chunk;
-  } cases[] = {
-      {"waiting for the start", false, -1, 1},
-      {"waiting for the queue", true, 0, 2},
-      {"waiting for the receiver", true, 512, FilePacer::kWindow + 1},
-  };
-  for (const auto& c : cases) {
-    World w;
-    FilePacer pacer = w.Pacer();
-    if (c.chunk > 1) {
-      w.operating = true;
-      w.room = 512;
-      pacer.BeforeChunk(1);
-    }
-    w.operating = c.operating;
-    w.room = c.room;
-    w.on_sleep = [&pacer](World& x) {
-      if (x.sleeps == 3) pacer.Stop();  // from another thread in the host
+    // A stop (the host got SIGINT, on another thread) ends the same wait at once rather
+    // than after 10 s, gives up on nobody, and no later chunk waits.
+    World halted;
+    halted.operating = c.operating;
+    halted.room = c.room;
+    halted.received = c.received;
+    FilePacer stopping = halted.Pacer();
+    halted.on_sleep = [&stopping](World& x) {
+      if (x.sleeps == 3) stopping.Stop();
     };
-    pacer.BeforeChunk(c.chunk);
-    EXPECT_EQ(w.sleeps, 3) << c.what;
-    EXPECT_TRUE(pacer.Notes().empty()) << c.what;
-    pacer.BeforeChunk(c.chunk + 1);
-    EXPECT_EQ(w.sleeps, 3) << c.what;
+    stopping.BeforeChunk(1);
+    stopping.BeforeChunk(FilePacer::kWindow + 1);
+    stopping.BeforeChunk(FilePacer::kWindow + 2);
+    EXPECT_EQ(halted.sleeps, 3) << c.what;
+    EXPECT_TRUE(stopping.Notes().empty()) << c.what;
   }
 }
 

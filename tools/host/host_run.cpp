@@ -16,10 +16,10 @@
 #include "host_log.h"
 #include "line_reader.h"
 #include "mpx_signal.h"
+#include "no_throw.h"
 #include "plugin_host.h"
 #include "receiver.h"
 #include "status_view.h"
-#include "no_throw.h"
 #include "tool_platform.h"
 
 namespace {
