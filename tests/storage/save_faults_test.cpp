@@ -269,11 +269,11 @@ TEST(SaveFaults, ReplacingADamagedFileSyncsTheSetAsideBeforeTheRename) {
   const std::string damaged = "{\"settings\": {";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    std::ofstream(dir.path() / "state.json", std::ios::binary) << damaged;
     FaultyStorageFiles files;
     files.fail = c.fail;
     files.error = c.error;
+    TempDir dir;
+    std::ofstream(dir.path() / "state.json", std::ios::binary) << damaged;
     CPreset_Provider_Directory provider(files);
     ASSERT_TRUE(OpenStateDirectory(provider, dir.path()));
     LogCapture log(LL_WARN);
