@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <deque>
+#include <sstream>
 #include <variant>
 
+#include "settings/json_parse.h"
 #include "storage/json_file.h"
 #include "storage/preset_provider_memory.h"
 #include "support/file_text.h"
@@ -70,21 +72,25 @@ TEST(ReadJSONDocument, MapsEachParseFailureToItsCodeAndText) {
   const ReadCase cases[] = {
       {"{\"a\": [1, 2.5]}", 0, ""},
       {"\xEF\xBB\xBF{}", 0, ""},
+      // Only a whole byte-order mark is passed over.
+      {"\xEF{}", kStorageTruncatedJson, "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]"},
+      {"\xBB\xBF{}", kStorageTruncatedJson,
+       "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]"},
       {"", kStorageEmptyFile, "File is empty"},
       {" \r\n\t", kStorageEmptyFile, "File is empty"},
       {"{", kStorageTruncatedJson,
        "JSON Parsing error 4:Missing a name for object member. @offset=1 [truncated?]"},
       {"{\"a\":", kStorageTruncatedJson, "JSON Parsing error 3:Invalid value. @offset=5 [truncated?]"},
       {"{}x", kStorageJsonError,
-       "JSON Parsing error 2:The document root must not be followed by other values. @offset=3"},
+       "JSON Parsing error 2:The document root must not be followed by other values. @offset=2"},
       {"{\"a\":\"\xFF\"}", kStorageJsonError,
-       "JSON Parsing error 12:Invalid encoding in string. @offset=7"},
+       "JSON Parsing error 12:Invalid encoding in string. @offset=6"},
       {"{\"a\":\"\\udc00\"}", kStorageJsonError,
        "JSON Parsing error 9:The surrogate pair in string is invalid."},
-      {"1e999", kStorageJsonError, "JSON Parsing error 13:Number too big to be stored in double. @offset=1"},
-      {"]", kStorageTruncatedJson, "JSON Parsing error 3:Invalid value. @offset=1 [truncated?]"},
+      {"1e999", kStorageJsonError, "JSON Parsing error 13:Number too big to be stored in double. @offset=0"},
+      {"]", kStorageTruncatedJson, "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]"},
       {past_cap.c_str(), kStorageJsonError,
-       "JSON Parsing error 16:Nesting deeper than 256 levels. @offset=257"},
+       "JSON Parsing error 16:Nesting deeper than 256 levels. @offset=256"},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -100,6 +106,43 @@ TEST(ReadJSONDocument, MapsEachParseFailureToItsCodeAndText) {
     } else {
       EXPECT_TRUE(document.IsObject());
     }
+  }
+}
+
+// The state file and the requests share one reader: a text and a stream of the same
+// bytes give the same result at the same offset, and only a whole byte-order mark is
+// passed over.
+TEST(ParseJson, ATextAndAStreamReadTheSame) {
+  const struct {
+    std::string text;
+    rapidjson::ParseErrorCode code;  // kParseErrorNone: read
+    std::size_t offset;
+  } cases[] = {
+      {"\xEF\xBB\xBF{}", rapidjson::kParseErrorNone, 0},
+      {"\xEF\xBB\xBF", rapidjson::kParseErrorDocumentEmpty, 3},
+      {"\xEF{}", rapidjson::kParseErrorValueInvalid, 0},
+      {"\xEF\xBB{}", rapidjson::kParseErrorValueInvalid, 0},
+      {"\xBB\xBF{}", rapidjson::kParseErrorValueInvalid, 0},
+      {"\xBF{}", rapidjson::kParseErrorValueInvalid, 0},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", rapidjson::kParseErrorValueInvalid, 3},
+      {"]", rapidjson::kParseErrorValueInvalid, 0},
+      {"{}x", rapidjson::kParseErrorDocumentRootNotSingular, 2},
+      {"\xEF\xBB\xBF{}x", rapidjson::kParseErrorDocumentRootNotSingular, 5},
+      {"{\"a\":\"\xFF\"}", rapidjson::kParseErrorStringInvalidEncoding, 6},
+      {"{\"a\":tru}", rapidjson::kParseErrorValueInvalid, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    JsonDocument fromText;
+    const JsonParseResult text = ParseJson(c.text, fromText);
+    std::istringstream bytes(c.text);
+    JsonDocument fromStream;
+    const JsonParseResult stream = ParseJson(bytes, fromStream);
+    EXPECT_EQ(text.code, c.code);
+    EXPECT_EQ(stream.code, c.code);
+    if (c.code == rapidjson::kParseErrorNone) continue;
+    EXPECT_EQ(text.offset, c.offset);
+    EXPECT_EQ(stream.offset, c.offset);
   }
 }
 
