@@ -110,40 +110,44 @@ TEST(ReadJSONDocument, MapsEachParseFailureToItsCodeAndText) {
 }
 
 // The state file and the requests share one reader: a text and a stream of the same
-// bytes give the same result at the same offset, and only a whole byte-order mark is
-// passed over.
-TEST(ParseJson, ATextAndAStreamReadTheSame) {
+// bytes give the same result at the same offset.
+void ExpectBothPathsRead(const std::string& text, rapidjson::ParseErrorCode code,
+                         std::size_t offset = 0) {
+  SCOPED_TRACE(text);
+  JsonDocument fromText;
+  const JsonParseResult parsedText = ParseJson(text, fromText);
+  std::istringstream bytes(text);
+  JsonDocument fromStream;
+  const JsonParseResult parsedStream = ParseJson(bytes, fromStream);
+  EXPECT_EQ(parsedText.code, code);
+  EXPECT_EQ(parsedStream.code, code);
+  if (code == rapidjson::kParseErrorNone) return;
+  EXPECT_EQ(parsedText.offset, offset);
+  EXPECT_EQ(parsedStream.offset, offset);
+}
+
+TEST(ParseJson, OnlyAWholeByteOrderMarkIsPassedOver) {
+  ExpectBothPathsRead("\xEF\xBB\xBF{}", rapidjson::kParseErrorNone);
+  ExpectBothPathsRead("\xEF\xBB\xBF", rapidjson::kParseErrorDocumentEmpty, 3);
+  // Part of a mark is no JSON, refused at its first byte; nor is a second mark.
+  for (const char* text : {"\xEF{}", "\xEF\xBB{}", "\xBB\xBF{}", "\xBF{}"})
+    ExpectBothPathsRead(text, rapidjson::kParseErrorValueInvalid, 0);
+  ExpectBothPathsRead("\xEF\xBB\xBF\xEF\xBB\xBF{}", rapidjson::kParseErrorValueInvalid, 3);
+}
+
+TEST(ParseJson, OffsetsCountToTheByteThatCouldNotBeTaken) {
   const struct {
-    std::string text;
-    rapidjson::ParseErrorCode code;  // kParseErrorNone: read
-    std::size_t offset;
+    const char* text;
+    rapidjson::ParseErrorCode code;
+    std::size_t offset;  // a mark included
   } cases[] = {
-      {"\xEF\xBB\xBF{}", rapidjson::kParseErrorNone, 0},
-      {"\xEF\xBB\xBF", rapidjson::kParseErrorDocumentEmpty, 3},
-      {"\xEF{}", rapidjson::kParseErrorValueInvalid, 0},
-      {"\xEF\xBB{}", rapidjson::kParseErrorValueInvalid, 0},
-      {"\xBB\xBF{}", rapidjson::kParseErrorValueInvalid, 0},
-      {"\xBF{}", rapidjson::kParseErrorValueInvalid, 0},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", rapidjson::kParseErrorValueInvalid, 3},
       {"]", rapidjson::kParseErrorValueInvalid, 0},
       {"{}x", rapidjson::kParseErrorDocumentRootNotSingular, 2},
       {"\xEF\xBB\xBF{}x", rapidjson::kParseErrorDocumentRootNotSingular, 5},
       {"{\"a\":\"\xFF\"}", rapidjson::kParseErrorStringInvalidEncoding, 6},
       {"{\"a\":tru}", rapidjson::kParseErrorValueInvalid, 8},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    JsonDocument fromText;
-    const JsonParseResult text = ParseJson(c.text, fromText);
-    std::istringstream bytes(c.text);
-    JsonDocument fromStream;
-    const JsonParseResult stream = ParseJson(bytes, fromStream);
-    EXPECT_EQ(text.code, c.code);
-    EXPECT_EQ(stream.code, c.code);
-    if (c.code == rapidjson::kParseErrorNone) continue;
-    EXPECT_EQ(text.offset, c.offset);
-    EXPECT_EQ(stream.offset, c.offset);
-  }
+  for (const auto& c : cases) ExpectBothPathsRead(c.text, c.code, c.offset);
 }
 
 TEST(ReadJSONDocument, MissingFileGivesNoSuchFile) {
