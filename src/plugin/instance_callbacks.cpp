@@ -107,7 +107,9 @@ void plugqrnl_DeleteInstance(PluginInstance* instance) {
     // The host believes the instance gone once this returns, so every step runs
     // whatever an earlier one threw (a sink that fails, a storage that cannot name its
     // file): each failure is logged and the teardown goes on.
-    const auto step = [](auto&& work) { GuardCallback("DeleteInstance", CallbackLog::kMain, work); };
+    const auto step = [](auto&& work) {
+      GuardCallback("DeleteInstance", CallbackLog::kMain, work);
+    };
     // Queued lines of this instance reach the host first. The host's services are let
     // go before anything else: their timers and listener would otherwise run on into
     // an instance that is being taken apart.

@@ -203,7 +203,8 @@ TEST_F(AbiState, ABaseDirectoryThatIsNotUtf8StillLetsTheInstanceGo) {
   log.Clear();
   Delete(instance);
   const std::string failure =
-      "[abi] DeleteInstance: unexpected exception: filesystem error: Cannot convert character sequence";
+      "[abi] DeleteInstance: unexpected exception: filesystem error: Cannot convert character "
+      "sequence";
   EXPECT_EQ(log.Find("DeleteInstance: unexpected exception: ").text.rfind(failure, 0), 0u);
   EXPECT_TRUE(log.Contains("deleting CPreset_Provider_Custom"));
 }

@@ -73,7 +73,8 @@ TEST(ReadJSONDocument, MapsEachParseFailureToItsCodeAndText) {
       {"{\"a\": [1, 2.5]}", 0, ""},
       {"\xEF\xBB\xBF{}", 0, ""},
       // Only a whole byte-order mark is passed over.
-      {"\xEF{}", kStorageTruncatedJson, "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]"},
+      {"\xEF{}", kStorageTruncatedJson,
+       "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]"},
       {"\xBB\xBF{}", kStorageTruncatedJson,
        "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]"},
       {"", kStorageEmptyFile, "File is empty"},
