@@ -35,9 +35,10 @@ int RenameReplacing(const std::filesystem::path& from, const std::filesystem::pa
 // (EEXIST) when anything is at `link`, and where the file system has no hard links.
 int LinkFile(const std::filesystem::path& existing, const std::filesystem::path& link);
 
-// [any-thread] Puts the directory's entries (names made by a rename or a link) on the
-// disk, so that they survive a power loss. POSIX syncs the directory itself; on Windows
-// there is nothing left to do, since RenameReplacing writes its move through.
+// [any-thread] Puts the directory's entries (names made by a rename, a link or a new
+// file) on the disk, so that they survive a power loss. POSIX syncs the directory
+// itself; on Windows there is nothing left to do: the file system logs its name changes
+// in order, and RenameReplacing writes its move, and with it every earlier one, through.
 int SyncDirectory(const std::filesystem::path& directory);
 
 // [any-thread] The text of an error code, as the C runtime words it.

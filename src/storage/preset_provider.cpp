@@ -51,6 +51,17 @@ std::unique_ptr<CPreset_OutputStream> CPreset_Provider::OpenWrite(const std::fil
   return nullptr;
 }
 
+std::unique_ptr<CPreset_OutputStream> CPreset_Provider::OpenWriteNew(
+    const std::filesystem::path& name) {
+  if (Exists(name)) {
+    error_code_ = EEXIST;
+    return nullptr;
+  }
+  return OpenWrite(name);
+}
+
+int CPreset_Provider::SyncNames() { return 0; }
+
 std::vector<std::filesystem::path> CPreset_Provider::List() { return {}; }
 
 std::filesystem::path CPreset_Provider::BasePath() { return {}; }

@@ -87,6 +87,15 @@ class CPreset_Provider {
   // A stream that writes the file, owned by the caller, or null. Interface body:
   // error code ENOENT and null.
   virtual std::unique_ptr<CPreset_OutputStream> OpenWrite(const std::filesystem::path& name);
+  // Like OpenWrite, but for a new file only: when anything is at the name, error code
+  // EEXIST and null, and what is there stays untouched. Interface body: an Exists test,
+  // then OpenWrite, for storages that cannot create a file exclusively (a writer that
+  // comes between the two is not seen).
+  virtual std::unique_ptr<CPreset_OutputStream> OpenWriteNew(const std::filesystem::path& name);
+  // Puts the names made so far (by a link, a rename or a new file) on the disk, so that
+  // they survive a power loss. Returns 0 or an errno-numbered code. Interface body: 0,
+  // for storages that keep their names themselves.
+  virtual int SyncNames();
   // The files of the storage. Interface body: none.
   virtual std::vector<std::filesystem::path> List();
   // A directory to watch for changes, or an empty path. Interface body: empty.

@@ -159,6 +159,17 @@ std::unique_ptr<CPreset_OutputStream> CPreset_Provider_Directory::OpenWrite(
     SetErrorFromCode(removed);
     return nullptr;
   }
+  return CreateNew(path);
+}
+
+std::unique_ptr<CPreset_OutputStream> CPreset_Provider_Directory::OpenWriteNew(
+    const std::filesystem::path& name) {
+  if (!CheckName(name, "OpenWriteNew")) return nullptr;
+  return CreateNew(directory_ / name);
+}
+
+std::unique_ptr<CPreset_OutputStream> CPreset_Provider_Directory::CreateNew(
+    const std::filesystem::path& path) {
   int fd = -1;
   if (const int error = files_.CreateExclusive(path, fd); error != 0) {
     SetErrorCode(error);
@@ -166,6 +177,8 @@ std::unique_ptr<CPreset_OutputStream> CPreset_Provider_Directory::OpenWrite(
   }
   return std::make_unique<CDirectoryWriteStream>(files_, fd);
 }
+
+int CPreset_Provider_Directory::SyncNames() { return files_.SyncDirectory(directory_); }
 
 std::vector<std::filesystem::path> CPreset_Provider_Directory::List() {
   std::vector<std::filesystem::path> names;

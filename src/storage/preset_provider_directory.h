@@ -35,6 +35,10 @@ class CPreset_Provider_Directory : public CPreset_Provider {
   // Removes what is at the name, then creates the file exclusively. Failure: the
   // errno as error code, null.
   std::unique_ptr<CPreset_OutputStream> OpenWrite(const std::filesystem::path& name) override;
+  // Creates the file exclusively, removing nothing: EEXIST when anything is at the name.
+  std::unique_ptr<CPreset_OutputStream> OpenWriteNew(const std::filesystem::path& name) override;
+  // Syncs the directory.
+  int SyncNames() override;
   // The regular files directly in the directory (links count by their target).
   std::vector<std::filesystem::path> List() override;
   // The directory when ready, else empty.
@@ -45,6 +49,8 @@ class CPreset_Provider_Directory : public CPreset_Provider {
   const std::filesystem::path& Directory() const { return directory_; }
 
  private:
+  std::unique_ptr<CPreset_OutputStream> CreateNew(const std::filesystem::path& path);
+
   IStorageFiles& files_;
   std::filesystem::path directory_;
   bool ready_ = false;

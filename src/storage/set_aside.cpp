@@ -1,13 +1,19 @@
 #include "storage/set_aside.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "log/log.h"
 #include "storage/storage_name.h"
 
 namespace {
+
+// Damaged files may be of any size: they are copied and compared piece by piece.
+constexpr std::size_t kPiece = std::size_t{64} << 10;
 
 // The code the provider recorded, or `fallback` when it recorded none (the Custom
 // provider never does).
@@ -16,25 +22,101 @@ int FailureCode(CPreset_Provider& provider, int fallback) {
   return code != 0 ? code : fallback;
 }
 
-// Copies the file's bytes to `to`, replacing what is there, piece by piece: a damaged
-// file may be of any size. Returns 0 or a code; the caller removes a partial copy.
-int CopyFile(CPreset_Provider& provider, const std::filesystem::path& from,
-             const std::filesystem::path& to) {
+// Whether both files can be read and hold the same bytes.
+bool SameContent(CPreset_Provider& provider, const std::filesystem::path& a,
+                 const std::filesystem::path& b) {
+  const std::unique_ptr<std::istream> first = provider.OpenRead(a);
+  const std::unique_ptr<std::istream> second = first ? provider.OpenRead(b) : nullptr;
+  if (!second) return false;
+  std::vector<char> x(kPiece), y(kPiece);
+  for (;;) {
+    first->read(x.data(), static_cast<std::streamsize>(kPiece));
+    second->read(y.data(), static_cast<std::streamsize>(kPiece));
+    const std::streamsize n = first->gcount();
+    if (first->bad() || second->bad() || n != second->gcount() ||
+        !std::equal(x.begin(), x.begin() + n, y.begin()))
+      return false;
+    if (n < static_cast<std::streamsize>(kPiece)) return true;  // both ended here
+  }
+}
+
+// Copies the file's bytes to the new file `to`. Returns 0 or a code: EEXIST, before
+// anything is written, when something is at `to`; a partial copy is removed.
+int CopyToNewFile(CPreset_Provider& provider, const std::filesystem::path& from,
+                  const std::filesystem::path& to) {
   provider.SetErrorCode(0);
   std::unique_ptr<std::istream> in = provider.OpenRead(from);
   if (!in) return FailureCode(provider, ENOENT);
-  std::unique_ptr<CPreset_OutputStream> out = provider.OpenWrite(to);
+  std::unique_ptr<CPreset_OutputStream> out = provider.OpenWriteNew(to);
   if (!out) return FailureCode(provider, ENOENT);
-  std::vector<char> piece(std::size_t{64} << 10);
+  std::vector<char> piece(kPiece);
   while (in->read(piece.data(), static_cast<std::streamsize>(piece.size())) || in->gcount() > 0)
     out->write(piece.data(), in->gcount());
   const bool failed = in->bad() || out->fail();
+  // Finishing puts the copy's data on the disk (the directory provider syncs it).
   int code = out->Finish();
   out.reset();
   if (code == 0 && failed) code = EIO;
   // The host's write function has no result: only the copy's presence tells.
   if (code == 0 && !provider.Exists(to)) code = EIO;
+  if (code != 0) provider.Remove(to);  // a partial copy is no copy; it was ours
   return code;
+}
+
+// Gives the damaged file the name `aside`: a link where the storage has them, else a
+// copy. EEXIST when the name is taken; nothing that is there is replaced.
+int Keep(CPreset_Provider& provider, const std::filesystem::path& name,
+         const std::filesystem::path& aside) {
+  provider.SetErrorCode(0);
+  if (provider.Link(name, aside)) return 0;
+  if (provider.LastErrorCode() == EEXIST) return EEXIST;
+  LOGM(LL_VERB3, "Keeping ", PathToUtf8(name), " aside: no link (", provider.ErrorText(),
+       "), copying it");
+  return CopyToNewFile(provider, name, aside);
+}
+
+int Failed(CPreset_Provider& provider, const std::filesystem::path& name,
+           const std::filesystem::path& aside, int code) {
+  provider.SetErrorCode(code);
+  LOGM(LL_ERROR, "Keeping ", PathToUtf8(name), " aside: copying it to ", PathToUtf8(aside),
+       " failed (", provider.ErrorText(), ")");
+  return code;
+}
+
+// Codes with which a file system says that it cannot sync a directory at all: nothing
+// more durable can be had there, and refusing every save would cost the new settings.
+bool CannotSyncDirectories(int code) { return code == EINVAL || code == ENOTSUP || code == ENOSYS; }
+
+// The set-aside's name reaches the disk before anything is renamed over the damaged
+// file; a storage that does not order its metadata could otherwise keep the rename and
+// lose the name.
+int MakeDurable(CPreset_Provider& provider, const std::filesystem::path& name) {
+  const int code = provider.SyncNames();
+  if (code != 0) {
+    const std::string text = PathToUtf8(name) + " aside: the directory could not be synced: " +
+                             std::to_string(code) + ": " +
+                             std::error_code(code, std::generic_category()).message();
+    if (!CannotSyncDirectories(code)) {
+      provider.SetErrorCode(code);
+      LOGM(LL_ERROR, "Keeping ", text);
+      return code;
+    }
+    LOGM(LL_WARN, "Keeping ", text);
+  }
+  provider.SetErrorCode(0);
+  return 0;
+}
+
+int Kept(CPreset_Provider& provider, const std::filesystem::path& name,
+         const std::filesystem::path& aside) {
+  LOGM(LL_WARN, "Keeping ", PathToUtf8(name), " as ", PathToUtf8(aside), " before it is replaced");
+  return MakeDurable(provider, name);
+}
+
+int AlreadyKept(CPreset_Provider& provider, const std::filesystem::path& name,
+                const std::filesystem::path& aside) {
+  LOGM(LL_VERB3, "Keeping ", PathToUtf8(name), " aside: already kept as ", PathToUtf8(aside));
+  return MakeDurable(provider, name);
 }
 
 }  // namespace
@@ -45,29 +127,34 @@ std::filesystem::path SetAsideName(const std::filesystem::path& name, int index)
 }
 
 int SetAsideUnreadable(CPreset_Provider& provider, const std::filesystem::path& name) {
-  int index = 0;
-  while (index < kSetAsideNames && provider.Exists(SetAsideName(name, index))) ++index;
-  if (index == kSetAsideNames) {
-    index = kSetAsideNames - 1;
-    std::string names;
-    for (int i = 0; i < kSetAsideNames; ++i)
-      names += (i == 0 ? "" : ", ") + PathToUtf8(SetAsideName(name, i));
-    LOGM(LL_ERROR, "Keeping ", PathToUtf8(name), " aside: ", names,
-         " all exist; replacing ", PathToUtf8(SetAsideName(name, index)));
-    provider.Remove(SetAsideName(name, index));
+  // Every name is looked at: a user may have removed an earlier one.
+  std::array<bool, kSetAsideNames> taken{};
+  for (int index = 0; index < kSetAsideNames; ++index) {
+    const std::filesystem::path aside = SetAsideName(name, index);
+    taken[index] = provider.Exists(aside);
+    if (taken[index] && SameContent(provider, name, aside))
+      return AlreadyKept(provider, name, aside);
   }
-  const std::filesystem::path aside = SetAsideName(name, index);
-  if (!provider.Link(name, aside)) {
-    LOGM(LL_VERB3, "Keeping ", PathToUtf8(name), " aside: no link (", provider.ErrorText(),
-         "), copying it");
-    if (const int code = CopyFile(provider, name, aside); code != 0) {
-      provider.Remove(aside);  // a partial copy is no copy
-      provider.SetErrorCode(code);
-      LOGM(LL_ERROR, "Keeping ", PathToUtf8(name), " aside: copying it to ", PathToUtf8(aside),
-           " failed (", provider.ErrorText(), ")");
-      return code;
-    }
+  for (int index = 0; index < kSetAsideNames; ++index) {
+    if (taken[index]) continue;
+    const std::filesystem::path aside = SetAsideName(name, index);
+    const int code = Keep(provider, name, aside);
+    if (code == 0) return Kept(provider, name, aside);
+    if (code != EEXIST) return Failed(provider, name, aside, code);
+    // Someone else took the name since the look (another instance on the same folder,
+    // another writer): it is theirs. It may even be this very file kept by them.
+    LOGM(LL_VERB3, "Keeping ", PathToUtf8(name), " aside: ", PathToUtf8(aside),
+         " appeared meanwhile, trying the next name");
+    if (SameContent(provider, name, aside)) return AlreadyKept(provider, name, aside);
   }
-  LOGM(LL_WARN, "Keeping ", PathToUtf8(name), " as ", PathToUtf8(aside), " before it is replaced");
-  return 0;
+  const std::filesystem::path last = SetAsideName(name, kSetAsideNames - 1);
+  std::string names;
+  for (int i = 0; i < kSetAsideNames; ++i)
+    names += (i == 0 ? "" : ", ") + PathToUtf8(SetAsideName(name, i));
+  LOGM(LL_ERROR, "Keeping ", PathToUtf8(name), " aside: ", names, " all exist; replacing ",
+       PathToUtf8(last));
+  provider.Remove(last);
+  if (const int code = Keep(provider, name, last); code != 0)
+    return Failed(provider, name, last, code);
+  return Kept(provider, name, last);
 }

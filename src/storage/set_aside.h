@@ -7,6 +7,18 @@
 // would write the defaults. It is linked where the storage can (a directory on a file
 // system with hard links) and copied elsewhere; the state file stays where it is until
 // the save's one rename replaces it.
+//
+// One damaged file is kept once. Whether a set-aside already holds it is decided by
+// content, byte for byte: that answer survives a restart, needs no record beside the
+// files, and works the same on every provider (a link holds the very same bytes).
+// So saves that keep failing, in this run or the next, add no copies, and only a
+// damaged file with other content takes another name.
+//
+// A set-aside never replaces a file it did not make while names are free: a name taken
+// by someone else between the look and the link or copy is left to them, and the next
+// free name is used. Before the caller renames anything over the damaged file, the
+// set-aside's name is put on the disk (its data already is), so a power loss cannot
+// keep the rename and lose the set-aside.
 #pragma once
 
 #include <filesystem>
@@ -20,9 +32,12 @@ inline constexpr int kSetAsideNames = 10;
 // [any-thread] The set-aside name number `index` (0 to kSetAsideNames - 1) of `name`.
 std::filesystem::path SetAsideName(const std::filesystem::path& name, int index);
 
-// [any-thread] Keeps the file `name` under the first of its set-aside names that is
-// free, so no earlier one is ever replaced; when all are taken, logs an ERROR that names
-// them and replaces the last, so that the state can still be saved. Returns 0, or the
-// errno-numbered code of the failed copy (also the provider's error code); a partial
-// copy is removed. Uses the provider without a lock, like the JSON file functions.
+// [any-thread] Makes sure the file `name` is kept under one of its set-aside names:
+// nothing new when one of them already holds the same bytes; else a link or an
+// exclusive copy under the first free name. When all names hold other files, logs an
+// ERROR that names them and replaces the last, so that the state can still be saved.
+// Either way the storage's names are synced last. Returns 0 (the provider's error code
+// is then 0 too), or the errno-numbered code of the failed step (also the provider's
+// error code); a partial copy is removed. Uses the provider without a lock, like the
+// JSON file functions.
 int SetAsideUnreadable(CPreset_Provider& provider, const std::filesystem::path& name);

@@ -80,6 +80,14 @@ void ChooseName(const std::string& text, const NameRules& rules, std::filesystem
   LOGM(LL_VERB4, "Using ", PathToUtf8(path), rules.use);
 }
 
+// {"settings": ...} as the state file holds them.
+JsonDocument SettingsDocument(const CSettings& settings, std::uint32_t options) {
+  JsonDocument document;
+  document.SetObject();
+  WriteJson(document, options, "settings", settings);
+  return document;
+}
+
 JsonDocument CopyDocument(const JsonValue& value) {
   JsonDocument copy;
   copy.CopyFrom(value, copy.GetAllocator());
@@ -119,11 +127,12 @@ void CStateStorage::Debug(const char* text) {
 }
 
 JsonDocument CStateStorage::BuildSettingsDocument(std::uint32_t options) {
-  JsonDocument document;
-  document.SetObject();
   std::lock_guard<std::mutex> lock(owner_->SettingsMutex());
-  WriteJson(document, options, "settings", owner_->StoredSettings());
-  return document;
+  return SettingsDocument(owner_->StoredSettings(), options);
+}
+
+void CStateStorage::SetStoredSettings(const CSettings& settings) {
+  stored_settings_ = SettingsDocument(settings, kWriteOptions);
 }
 
 bool CStateStorage::LoadState() {
@@ -153,6 +162,7 @@ bool CStateStorage::LoadState() {
     const CJsonReport report = ReadJson(settings->value, owner_->StoredSettings(), kReadOptions);
     LogIgnored("LoadState: settings", report);
     collected.Merge(report);
+    SetStoredSettings(owner_->StoredSettings());
   }
   if (!collected.ok) LOGM(LL_ERROR, "LoadState: failed to reload settings:", collected.GetText());
   if (const auto preset = state_.FindMember("preset"); preset != state_.MemberEnd()) {
@@ -187,13 +197,12 @@ bool CStateStorage::InitializeDefaultLocked(CPreset_Provider& provider) {
 
 void CStateStorage::KeepUnreadable() {
   // A file that is there but cannot be used may still be the user's only copy of their
-  // settings: it stays until they change them, that is until they differ from the
-  // settings in force when the damage was first seen (a later sight keeps that
-  // reference).
-  if (!keep_unreadable_) {
-    keep_unreadable_ = true;
-    settings_at_unreadable_ = BuildSettingsDocument(kWriteOptions);
-  }
+  // settings: it stays while it may still hold them, that is while the settings equal
+  // those it was last known to hold. A change made since then and not saved yet is
+  // not in it, and is written by the next save. When the storage never read nor wrote
+  // the file, the settings in force now are all there is to go by.
+  keep_unreadable_ = true;
+  if (stored_settings_.IsNull()) stored_settings_ = BuildSettingsDocument(kWriteOptions);
   // The storage no longer holds what was last read or written: settings equal to that
   // are a change against the damaged file.
   state_.SetNull();
@@ -210,7 +219,7 @@ bool CStateStorage::SaveSettingsState() {
 bool CStateStorage::SaveLocked(CPreset_Provider& provider) {
   JsonDocument document = BuildSettingsDocument(kWriteOptions);
   if (document == state_) return true;
-  if (keep_unreadable_ && document == settings_at_unreadable_) return true;
+  if (keep_unreadable_ && document == stored_settings_) return true;
   if (provider.IsReadOnly() || read_only_) {
     if (document != refused_) {
       LOGM(LL_VERB3, "Settings changes detected (but state is read-only)");
@@ -230,6 +239,7 @@ bool CStateStorage::SaveLocked(CPreset_Provider& provider) {
     LOGM(LL_ERROR, "Failed to save settings state", " (", provider.ErrorText(), ")");
     return false;
   }
+  stored_settings_ = CopyDocument(document);
   state_.Swap(document);
   keep_unreadable_ = false;
   return true;
@@ -278,6 +288,7 @@ StateSyncResult CStateStorage::SynchronizeLocked(CPreset_Provider& provider) {
     LOGM(LL_ERROR, "SynchronizeStateLoad: failed to reload settings:", collected.GetText());
     return {true, false};
   }
+  SetStoredSettings(copy);
   if (copy == owner_->StoredSettings()) {
     Debug("state file event on storage, there was no change");
     return {};

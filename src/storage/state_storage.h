@@ -7,11 +7,14 @@
 //
 // The promise: no sequence of faults loses or silently replaces a good state file.
 // - A file that exists but cannot be read (a parse error, a refused open, a missing
-//   "settings"), found by a load or by a change event, is kept untouched. Saves write
-//   nothing until the settings differ from those in force when it was found; the first
-//   write that does replace it keeps it under a free set-aside name first (name +
-//   ".unreadable", ".unreadable.1", ...; storage/set_aside.h), by a link or a copy, so
-//   the state file exists at every instant and no earlier set-aside is replaced.
+//   "settings"), found by a load or by a change event, is kept untouched while the
+//   settings equal those last read from or written to the state file (when none was
+//   yet, those in force when the load found it damaged): the file stands for them.
+//   Any other settings, a change not saved yet included, are written by the next save,
+//   which first keeps the damaged file under a set-aside name (name + ".unreadable",
+//   ".unreadable.1", ...; storage/set_aside.h), by a link or a copy, once however many
+//   saves fail, so the state file exists at every instant and no earlier set-aside is
+//   replaced.
 // - The saved document becomes the state document only after a successful write, so a
 //   failed or refused write is tried again at the next save.
 // - A file-system event whose file holds exactly what the storage last read or wrote
@@ -94,6 +97,8 @@ class CStateStorage {
 
  private:
   JsonDocument BuildSettingsDocument(std::uint32_t options);
+  // [owner's settings lock held] Notes that the file holds `settings`.
+  void SetStoredSettings(const CSettings& settings);
   bool SaveLocked(CPreset_Provider& provider);
   bool InitializeDefaultLocked(CPreset_Provider& provider);
   void KeepUnreadable();
@@ -108,9 +113,13 @@ class CStateStorage {
   std::filesystem::path onair_path_;
   bool read_only_ = false;
   const bool debug_;
-  // An unreadable file on the storage is kept until the settings differ from these.
+  // The "settings" document of what the state file holds as far as the storage knows:
+  // the settings last read from it or written to it; null until one was, and then,
+  // when a load finds the file damaged, those in force at that load.
+  JsonDocument stored_settings_;
+  // The state file on the storage is damaged: it is kept while the settings equal
+  // stored_settings_.
   bool keep_unreadable_ = false;
-  JsonDocument settings_at_unreadable_;
   // The last document a read-only storage refused: it is announced once.
   JsonDocument refused_;
 };

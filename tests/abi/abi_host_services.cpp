@@ -12,3 +12,6 @@ void AbiHostServices::ClearCalls() { fake_->ClearCalls(); }
 std::size_t AbiHostServices::Count(const std::string& prefix) const { return fake_->Count(prefix); }
 std::vector<int> AbiHostServices::Live(std::size_t offset) const { return fake_->Live(offset); }
 bool AbiHostServices::Tick(int id) { return fake_->Tick(id); }
+int AbiHostServices::Notify(int kind, const std::u16string& path) {
+  return fake_->Notify(kind, reinterpret_cast<const PluginWChar*>(path.c_str()));
+}

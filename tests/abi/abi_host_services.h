@@ -24,6 +24,8 @@ class AbiHostServices {
   std::vector<int> Live(std::size_t offset) const;
   // Fires timer `id` once on its thread and waits; false when it is not started.
   bool Tick(int id);
+  // Every live file notifier reports (kind, path) and is waited for; how many reported.
+  int Notify(int kind, const std::u16string& path);
 
  private:
   std::unique_ptr<FakeHostServices> fake_;

@@ -1,5 +1,6 @@
 // Where an instance keeps its state (the host's preset manager, the save path, memory)
 // and the loads and saves through the descriptor.
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "abi/abi_fixture.h"
 #include "support/fake_preset_manager.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -79,6 +81,49 @@ TEST_F(AbiState, TheSavePathHoldsTheStateFile) {
   PluginClient* client = d.NewClient(again);
   EXPECT_NE(Ask(client, R"({"get":null})").find("448"), std::string::npos);
   d.DeleteClient(client);
+}
+
+// A change that no save has written yet is not in the state file, so when the file goes
+// bad before the save, the save writes the change, keeping the damaged file aside.
+TEST_F(AbiState, AChangeNotSavedYetOutlivesAStateFileDamagedBeforeTheSave) {
+  TempDir dir;
+  const std::filesystem::path state = dir.path() / "state.json";
+  const auto set_delay = [&](PluginInstance* instance, int delay) {
+    PluginClient* client = d.NewClient(instance);
+    const std::string request =
+        R"({"set":{"settings":{"recovery":{"redundancy_delay":)" + std::to_string(delay) + "}}}}";
+    Ask(client, request.c_str());
+    d.DeleteClient(client);
+  };
+  const auto delay_in_force = [&](PluginInstance* instance) {
+    PluginClient* client = d.NewClient(instance);
+    const std::string answer = Ask(client, R"({"get":null})");
+    d.DeleteClient(client);
+    const std::size_t at = answer.find("\"redundancy_delay\":");
+    return at == std::string::npos ? -1 : std::atoi(answer.c_str() + at + 19);
+  };
+  PluginInstance* first = CreateAt(dir.path());
+  set_delay(first, 17);
+  ASSERT_EQ(d.SaveState(first), 1);
+  Delete(first);
+
+  PluginInstance* instance = CreateAt(dir.path());
+  ASSERT_EQ(d.LoadState(instance), 1);
+  ASSERT_EQ(delay_in_force(instance), 17);
+  d.StartUpdate(instance, host.Handle());
+  set_delay(instance, 32);
+  const std::string damaged = "{\"settings\": {\"recovery\": ";
+  std::ofstream(state, std::ios::binary | std::ios::trunc) << damaged;
+  ASSERT_EQ(host.Notify(2, u"state.json"), 1);
+  EXPECT_EQ(d.SaveState(instance), 1);
+  EXPECT_NE(ReadFileText(state).find("\"redundancy_delay\": 32"), std::string::npos);
+  EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), damaged);
+  d.StopUpdate(instance);
+  Delete(instance);
+
+  PluginInstance* restarted = CreateAt(dir.path());
+  EXPECT_EQ(d.LoadState(restarted), 1);
+  EXPECT_EQ(delay_in_force(restarted), 32);
 }
 
 TEST_F(AbiState, AnUnusableSavePathRefusesTheInstance) {

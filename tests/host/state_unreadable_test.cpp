@@ -87,11 +87,12 @@ TEST_F(UnreadableStateTest, SurvivesLoadSaveAndDeleteAndIsKeptAsideOnARealChange
   }
 }
 
-// A file that a change event finds damaged is kept as a load keeps it: no save writes
-// until the settings differ from those in force when it went bad, however the file
-// looked before (a "preset" member the storage never writes back) and whatever was
-// saved last. A second damaged file is kept beside the first.
-TEST_F(UnreadableStateTest, AFileDamagedWhileRunningIsKeptUntilTheSettingsChange) {
+// A file that a change event finds damaged stands for the settings last read from it
+// or written to it: while the settings equal those, no save writes, however the file
+// looked before (a "preset" member the storage never writes back). A change made before
+// the damage and not saved yet is in no file, so the next save writes it, keeping the
+// damaged file aside first. A second damaged file is kept beside the first.
+TEST_F(UnreadableStateTest, AFileDamagedWhileRunningIsKeptWhileTheSettingsAreThoseItHeld) {
   const struct {
     const char* name;
     bool preset;       // the file loaded first also holds a "preset"
@@ -106,17 +107,21 @@ TEST_F(UnreadableStateTest, AFileDamagedWhileRunningIsKeptUntilTheSettingsChange
     ASSERT_TRUE(processing->RestoreState());
     if (c.unsaved_rtp) SetRtp(true);
     bool rtp = c.unsaved_rtp;
+    bool unsaved = c.unsaved_rtp;
     for (int damage = 0; damage < 2; ++damage) {
       SCOPED_TRACE(damage);
       const std::string damaged = "{\"settings\":" + std::string(damage, ' ');
       Put(damaged);
       processing->OnStorageFileEvent(2, "state.json");
-      EXPECT_TRUE(processing->StoreState());
-      EXPECT_TRUE(processing->StoreState());
-      EXPECT_EQ(State(), damaged);
-      // A real change replaces it and keeps it under the next free name.
-      rtp = !rtp;
-      SetRtp(rtp);
+      if (!unsaved) {
+        EXPECT_TRUE(processing->StoreState());
+        EXPECT_TRUE(processing->StoreState());
+        EXPECT_EQ(State(), damaged);
+        rtp = !rtp;  // a real change
+        SetRtp(rtp);
+      }
+      unsaved = false;
+      // The save replaces the file and keeps it under the next free name.
       EXPECT_TRUE(processing->StoreState());
       EXPECT_EQ(State(), StateTextWithRtp(rtp));
       EXPECT_EQ(ReadFileText(base / (damage == 0 ? "state.json.unreadable" : "state.json.unreadable.1")),

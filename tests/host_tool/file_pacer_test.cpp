@@ -81,7 +81,7 @@ TEST(FilePacer, AFullSendQueueAndASlowReceiverHoldTheFeed) {
   EXPECT_TRUE(pacer.Notes().empty());
 }
 
-TEST(FilePacer, APartyThatStandsStillIsGivenUpOnAndNamed) {
+TEST(FilePacer, APartyThatStandsStillIsGivenUpOnAndNamedUnlessTheHostStops) {
   const struct {
     const char* what;
     bool operating;
@@ -110,6 +110,22 @@ TEST(FilePacer, APartyThatStandsStillIsGivenUpOnAndNamed) {
     // Given up once, that party holds the feed no more.
     pacer.BeforeChunk(FilePacer::kWindow + 2);
     EXPECT_EQ(w.sleeps, sleeps) << c.what;
+
+    // A stop (the host got SIGINT, on another thread) ends the same wait at once rather
+    // than after 10 s, gives up on nobody, and no later chunk waits.
+    World halted;
+    halted.operating = c.operating;
+    halted.room = c.room;
+    halted.received = c.received;
+    FilePacer stopping = halted.Pacer();
+    halted.on_sleep = [&stopping](World& x) {
+      if (x.sleeps == 3) stopping.Stop();
+    };
+    stopping.BeforeChunk(1);
+    stopping.BeforeChunk(FilePacer::kWindow + 1);
+    stopping.BeforeChunk(FilePacer::kWindow + 2);
+    EXPECT_EQ(halted.sleeps, 3) << c.what;
+    EXPECT_TRUE(stopping.Notes().empty()) << c.what;
   }
 }
 

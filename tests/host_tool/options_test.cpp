@@ -55,7 +55,15 @@ TEST(HostOptions, BadInputGivesOneClearError) {
       {{"--receive", "65536"}, "--receive needs a port 0-65535, not '65536'"},
       {{"--state-dir", "a", "--preset-dir", "b"}, "--state-dir and --preset-dir exclude each other"},
       {{"--wav", "x.wav"}, "--wav needs --receive"},
-      {{"json", "--receive", "5"}, "json mode streams no audio: --receive and --file-mode do not apply"},
+      {{"--set", "notjson"}, "--set needs a JSON object such as {\"settings\":{...}}, not 'notjson'"},
+      {{"--set", "[1]"}, "--set needs a JSON object such as {\"settings\":{...}}, not '[1]'"},
+      // The plug-in takes the folder as UTF-16: bytes with no such form are refused.
+      {{"--state-dir", "st\xE4nde"},
+       "--state-dir 'st\\xE4nde' is not valid UTF-8: the plug-in takes the folder's path as UTF-16, which cannot "
+       "carry those bytes"},
+      {{"--preset-dir", "a\xED\xA0\x80"},  // an encoded surrogate
+       "--preset-dir 'a\\xED\\xA0\\x80' is not valid UTF-8: the plug-in takes the folder's path as UTF-16, which "
+       "cannot carry those bytes"},
       {{"--bogus", "1"}, "unknown option '--bogus'"},
       {{"stray"}, "unexpected argument 'stray'"},
       // The forms getopt_long knows, with the tools' own error texts.
@@ -82,6 +90,37 @@ TEST(HostOptions, BadInputGivesOneClearError) {
   }
 }
 
+// json mode refuses every option it has no use for, as a bad command line.
+TEST(HostOptions, JsonModeRefusesWhatItDoesNotUse) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--seconds", "2"}, "--seconds does not apply in json mode, which streams no audio"},
+      {{"--file-mode"}, "--file-mode does not apply in json mode, which streams no audio"},
+      {{"--receive", "5"}, "--receive does not apply in json mode, which streams no audio"},
+      {{"--wav", "x.wav"}, "--wav does not apply in json mode, which streams no audio"},
+      {{"--quiet"}, "--quiet does not apply in json mode, which shows no status line"},
+      {{"--dest", "127.0.0.1:9"},
+       "--dest does not apply in json mode, which sends only the requests on stdin (set destinations with a "
+       "\"set\" request there)"},
+      {{"--set", "{}"},
+       "--set does not apply in json mode, which sends only the requests on stdin (put the \"set\" request there)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"json", "--state-dir", "s"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto parsed = Parse(args);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.error;
+    EXPECT_EQ(std::get<std::string>(parsed), c.error);
+  }
+  // What it uses is taken; valid UTF-8 outside ASCII too.
+  const auto taken = Parse({"json", "--plugin", "p", "--frames", "512", "--param", "A=1", "--log-level", "3",
+                            "--state-dir", "H\xC3\xA4user \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5"});
+  ASSERT_TRUE(std::holds_alternative<HostOptions>(taken)) << std::get<std::string>(taken);
+  EXPECT_EQ(std::get<HostOptions>(taken).state_dir, "H\xC3\xA4user \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5");
+}
+
 TEST(HostOptions, GnuFormsAreRead) {
   const struct {
     std::vector<std::string> args;
@@ -91,8 +130,8 @@ TEST(HostOptions, GnuFormsAreRead) {
   } cases[] = {
       {{"--seconds=2"}, 2, HostOptions::Mode::kRun, false, false},
       {{"--sec", ".5"}, 0.5, HostOptions::Mode::kRun, false, false},  // a unique abbreviation
-      {{"--seconds", "3", "json"}, 3, HostOptions::Mode::kJson, false, false},
-      {{"--quiet", "--", "json"}, 10, HostOptions::Mode::kJson, false, false},
+      {{"--frames", "512", "json"}, 10, HostOptions::Mode::kJson, false, false},  // an option before the mode
+      {{"--frames=512", "--", "json"}, 10, HostOptions::Mode::kJson, false, false},
       {{"--version"}, 10, HostOptions::Mode::kRun, false, true},
       {{"-V", "--wav", "x"}, 10, HostOptions::Mode::kRun, false, true},  // no checks after --version
       {{"json", "-h"}, 10, HostOptions::Mode::kJson, true, false},
@@ -171,6 +210,26 @@ TEST(Utf16, RoundTripsAndReplacesBadInput) {
   EXPECT_EQ(Utf8FromUtf16(nullptr), "");
 }
 
+TEST(Utf16, OnlyValidUtf8HasAUtf16Form) {
+  const struct {
+    std::string text;
+    bool valid;
+    const char* shown;
+  } cases[] = {
+      {"Zust\xC3\xA4nde \xF0\x9F\x8E\xB5", true, "Zust\xC3\xA4nde \xF0\x9F\x8E\xB5"},
+      {"\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},  // U+FFFD itself is a character
+      {"", true, ""},
+      {"a\xE4" "b", false, "a\\xE4" "b"},          // Latin-1
+      {"\xC0\xAF", false, "\\xC0\\xAF"},          // overlong '/'
+      {"x\xE6\x97", false, "x\\xE6\\x97"},        // cut at the end
+      {"\xF5\x80\x80\x80", false, "\\xF5\\x80\\x80\\x80"},  // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.shown;
+    EXPECT_EQ(ShowInvalidUtf8(c.text), c.shown);
+  }
+}
+
 TEST(StatusView, GetAnswerAndRequests) {
   const std::string get =
       R"({"get":{"settings":{"targets":{"dests":[{"on":true,"host":"127.0.0.1","port":5000},)"
@@ -181,6 +240,7 @@ TEST(StatusView, GetAnswerAndRequests) {
   EXPECT_EQ(view.encoder, "OK");
   EXPECT_EQ(view.destinations,
             (std::vector<std::string>{"127.0.0.1:5000 ok", "10.0.0.9:6000 error: no route", "h:1 off"}));
+  EXPECT_EQ(view.destinations_on, 2u);
   EXPECT_EQ(ParseStatus("not json").encoder, "?");
 
   EXPECT_FALSE(ChangeReported(R"({"change":{}})"));
@@ -199,6 +259,15 @@ TEST(StatusView, GetAnswerAndRequests) {
   EXPECT_TRUE(AnswerIsError(""));  // the plug-in gave no answer
   EXPECT_FALSE(AnswerIsError(R"({"get":{"settings":{}}})"));
   EXPECT_FALSE(AnswerIsError(R"({"OK":{"command":"set"}})"));
+
+  EXPECT_EQ(AnswerWarnings(R"({"OK":{"command":"set","warnings":["JSON value 9999: out of range","b \u00e4"]}})"),
+            (std::vector<std::string>{"JSON value 9999: out of range", "b \xC3\xA4"}));
+  EXPECT_TRUE(AnswerWarnings(R"({"OK":{"command":"set"}})").empty());
+  EXPECT_TRUE(AnswerWarnings(R"({"ERROR":{"command":"set","warnings":["x"]}})").empty());
+  EXPECT_TRUE(AnswerWarnings("").empty());
+  // A warning line shows the request on one line, cut when long.
+  EXPECT_EQ(OneLine("{\"set\":\r\n{}}", 20), "{\"set\":  {}}");
+  EXPECT_EQ(OneLine("\xC3\xA4\xC3\xA4\xC3\xA4", 2), "\xC3\xA4\xC3\xA4...");
 }
 
 TEST(StatusView, TheLiveLineIsCutToTheTerminal) {

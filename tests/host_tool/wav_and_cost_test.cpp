@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "cost_meter.h"
+#include "preset_directory.h"
 #include "support/temp_dir.h"
 #include "wav_writer.h"
 
@@ -16,37 +18,74 @@ std::uint32_t Le32(const unsigned char* p) {
 }
 std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
+std::uint64_t Le64(const unsigned char* p) { return Le32(p) | (std::uint64_t{Le32(p + 4)} << 32); }
+std::string Tag(const std::array<unsigned char, kWavHeaderBytes>& h, std::size_t at) {
+  return std::string(h.begin() + at, h.begin() + at + 4);
+}
+
 TEST(WavWriter, HeaderDescribes192kHz16BitMono) {
   const auto h = WavHeader(1000, 192000);
-  EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");
-  EXPECT_EQ(Le32(&h[4]), 1036u);
-  EXPECT_EQ(std::string(h.begin() + 8, h.begin() + 16), "WAVEfmt ");
-  EXPECT_EQ(Le32(&h[16]), 16u);
-  EXPECT_EQ(Le16(&h[20]), 1);        // PCM
-  EXPECT_EQ(Le16(&h[22]), 1);        // mono
-  EXPECT_EQ(Le32(&h[24]), 192000u);  // rate
-  EXPECT_EQ(Le32(&h[28]), 384000u);  // bytes per second
-  EXPECT_EQ(Le16(&h[32]), 2);
-  EXPECT_EQ(Le16(&h[34]), 16);
-  EXPECT_EQ(std::string(h.begin() + 36, h.begin() + 40), "data");
-  EXPECT_EQ(Le32(&h[40]), 1000u);
+  EXPECT_EQ(Tag(h, 0), "RIFF");
+  EXPECT_EQ(Le32(&h[4]), 72u + 1000u);
+  EXPECT_EQ(Tag(h, 8), "WAVE");
+  EXPECT_EQ(Tag(h, 12), "JUNK");  // room for RF64's sizes, skipped by readers
+  EXPECT_EQ(Le32(&h[16]), 28u);
+  EXPECT_EQ(Tag(h, 48), "fmt ");
+  EXPECT_EQ(Le32(&h[52]), 16u);
+  EXPECT_EQ(Le16(&h[56]), 1);        // PCM
+  EXPECT_EQ(Le16(&h[58]), 1);        // mono
+  EXPECT_EQ(Le32(&h[60]), 192000u);  // rate
+  EXPECT_EQ(Le32(&h[64]), 384000u);  // bytes per second
+  EXPECT_EQ(Le16(&h[68]), 2);
+  EXPECT_EQ(Le16(&h[70]), 16);
+  EXPECT_EQ(Tag(h, 72), "data");
+  EXPECT_EQ(Le32(&h[76]), 1000u);
+}
+
+// Past what RIFF's 32-bit sizes describe (3.1 hours at 192 kHz) the file is RF64: a day
+// of audio, as qrnl-receive --seconds allows, is 33 GB.
+TEST(WavWriter, PastFourGigabytesTheHeaderIsRf64) {
+  const struct {
+    std::uint64_t data;
+    bool rf64;
+  } cases[] = {{kRiffDataLimit, false}, {kRiffDataLimit + 2, true}, {192000ull * 2 * 86400, true}};
+  for (const auto& c : cases) {
+    const auto h = WavHeader(c.data, 192000);
+    EXPECT_EQ(Tag(h, 0), c.rf64 ? "RF64" : "RIFF") << c.data;
+    EXPECT_EQ(Tag(h, 12), c.rf64 ? "ds64" : "JUNK") << c.data;
+    EXPECT_EQ(Tag(h, 48), "fmt ") << c.data;
+    EXPECT_EQ(Tag(h, 72), "data") << c.data;
+    if (c.rf64) {
+      EXPECT_EQ(Le32(&h[4]), 0xFFFFFFFFu);
+      EXPECT_EQ(Le64(&h[20]), 72 + c.data);  // the RIFF size
+      EXPECT_EQ(Le64(&h[28]), c.data);       // the data size
+      EXPECT_EQ(Le64(&h[36]), c.data / 2);   // sample frames
+      EXPECT_EQ(Le32(&h[44]), 0u);           // no table
+      EXPECT_EQ(Le32(&h[76]), 0xFFFFFFFFu);
+    } else {
+      EXPECT_EQ(Le32(&h[4]), 0xFFFFFFFFu);  // the largest a RIFF size gets
+      EXPECT_EQ(Le32(&h[76]), c.data);
+    }
+  }
 }
 
 TEST(WavWriter, ClosingWritesTheFinalSizesAndLittleEndianSamples) {
   TempDir dir;
-  const std::string path = (dir.path() / "out.wav").string();
+  // The name is UTF-8, outside ASCII: on Windows it is opened by its UTF-16 form.
+  const std::string name = "Zust\xC3\xA4nde \xE6\x97\xA5\xE6\x9C\xAC.wav";
   WavWriter wav;
-  ASSERT_TRUE(wav.Open(path));
+  ASSERT_TRUE(wav.Open(Utf8FromPath(dir.path()) + "/" + name));
   const std::int16_t samples[] = {1, -2, 0x1234};
   ASSERT_TRUE(wav.Append(samples, 3));
   ASSERT_TRUE(wav.Append(nullptr, 2));  // silence for a lost datagram
   ASSERT_TRUE(wav.Close());
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(dir.path() / PathFromUtf8(name), std::ios::binary);
+  ASSERT_TRUE(in) << "no file by the UTF-8 name";
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_EQ(bytes.size(), 44u + 10u);
-  EXPECT_EQ(Le32(&bytes[4]), 36u + 10u);
-  EXPECT_EQ(Le32(&bytes[40]), 10u);
-  const std::vector<unsigned char> data(bytes.begin() + 44, bytes.end());
+  ASSERT_EQ(bytes.size(), kWavHeaderBytes + 10u);
+  EXPECT_EQ(Le32(&bytes[4]), kWavHeaderBytes - 8 + 10u);
+  EXPECT_EQ(Le32(&bytes[76]), 10u);
+  const std::vector<unsigned char> data(bytes.begin() + kWavHeaderBytes, bytes.end());
   EXPECT_EQ(data, (std::vector<unsigned char>{0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12, 0, 0, 0, 0}));
 }
 

@@ -150,7 +150,8 @@ TEST_P(ProviderTest, EveryOperationRefusesNamesThatAreNotPlainFileNames) {
 }
 
 // A damaged state file is kept under the first free set-aside name, the file itself
-// staying in place; when all names are taken, the last is replaced.
+// staying in place; when all names hold other files, the last is replaced. The same
+// damaged file is kept once, however often it is set aside again.
 TEST_P(ProviderTest, SetAsideTakesTheFirstFreeNameAndNeverMovesTheFile) {
   for (int n = 0; n <= kSetAsideNames; ++n) {
     SCOPED_TRACE(n);
@@ -158,6 +159,13 @@ TEST_P(ProviderTest, SetAsideTakesTheFirstFreeNameAndNeverMovesTheFile) {
     p.put("state.json", damaged);
     LogCapture log(LL_ERROR);
     EXPECT_EQ(SetAsideUnreadable(*p.provider, "state.json"), 0);
+    const std::size_t errors = log.Texts().size();
+    EXPECT_EQ(SetAsideUnreadable(*p.provider, "state.json"), 0);
+    EXPECT_EQ(SetAsideUnreadable(*p.provider, "state.json"), 0);
+    EXPECT_EQ(log.Texts().size(), errors);  // no second "all exist"
+    if (n + 1 < kSetAsideNames) {
+      EXPECT_EQ(p.get(PathToUtf8(SetAsideName("state.json", n + 1))), "<none>");
+    }
     EXPECT_EQ(p.get("state.json"), damaged);
     const int index = std::min(n, kSetAsideNames - 1);
     EXPECT_EQ(p.get(PathToUtf8(SetAsideName("state.json", index))), damaged);
@@ -337,9 +345,9 @@ TEST(DirectoryProvider, SetAsideLinksAndCopiesWhereLinkingFails) {
     int result;
     std::vector<std::string> steps;
   } cases[] = {
-      {"linked", FaultyStorageFiles::Step::None, 0, 0, {"link"}},
+      {"linked", FaultyStorageFiles::Step::None, 0, 0, {"link", "sync-dir"}},
       {"copied", FaultyStorageFiles::Step::Link, 0, 0,
-       {"link", "read", "open", "write", "sync", "close"}},
+       {"link", "read", "open", "write", "sync", "close", "sync-dir"}},
       {"neither", FaultyStorageFiles::Step::Link, EACCES, EACCES, {"link", "read"}},
   };
   for (const auto& c : cases) {
@@ -357,7 +365,7 @@ TEST(DirectoryProvider, SetAsideLinksAndCopiesWhereLinkingFails) {
     EXPECT_EQ(ReadFileText(dir.path() / "state.json"), "{\r\n\x01");
     EXPECT_EQ(files.trace, c.steps);
 #ifndef _WIN32  // the C runtime of Windows counts one link for every file
-    EXPECT_EQ(fs::hard_link_count(dir.path() / "state.json"), c.steps.size() == 1 ? 2u : 1u);
+    EXPECT_EQ(fs::hard_link_count(dir.path() / "state.json"), std::string(c.name) == "linked" ? 2u : 1u);
 #endif
     if (c.result == 0) {
       EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), "{\r\n\x01");
@@ -390,13 +398,68 @@ TEST(CustomProvider, SetAsideCopiesThroughTheHost) {
   auto provider = host.MakeProvider("");
   host.files[u"state.json"] = "{";
   EXPECT_EQ(SetAsideUnreadable(*provider, "state.json"), 0);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"exists state.json.unreadable", "read state.json",
-                                                  "write state.json.unreadable {",
-                                                  "exists state.json.unreadable"}));
+  std::vector<std::string> calls;
+  for (int i = 0; i < kSetAsideNames; ++i)
+    calls.push_back("exists " + PathToUtf8(SetAsideName("state.json", i)));
+  // The host has no exclusive create: the name is looked at again right before the write.
+  calls.insert(calls.end(), {"read state.json", "exists state.json.unreadable",
+                             "write state.json.unreadable {", "exists state.json.unreadable"});
+  EXPECT_EQ(host.calls, calls);
   // A file the host will not hand out cannot be kept: the caller must not replace it.
   host.refuse_reads = true;
   EXPECT_EQ(SetAsideUnreadable(*provider, "state.json"), ENOENT);
   EXPECT_EQ(host.File(u"state.json.unreadable.1"), "<none>");
+  EXPECT_EQ(host.File(u"state.json"), "{");
+}
+
+// Another writer puts a file at the set-aside name after it was found free, right
+// before the link or the copy: that file is theirs and stays; the damaged file takes
+// the next free name, unless the file that appeared is a copy of it already.
+TEST(DirectoryProvider, SetAsideNeverReplacesAFileThatAppearsAtItsName) {
+  const std::string damaged = "{\"settings\": ";
+  const struct {
+    const char* name;
+    FaultyStorageFiles::Step fail;  // Link: no hard links here, so the copy's create
+    const char* step;               // the step before which the file appears
+    std::string theirs;
+    const char* next;  // what the next name then holds
+  } cases[] = {
+      {"before the link", FaultyStorageFiles::Step::None, "link", "THEIRS", damaged.c_str()},
+      {"before the copy", FaultyStorageFiles::Step::Link, "open", "THEIRS", damaged.c_str()},
+      {"the same file, kept by another", FaultyStorageFiles::Step::None, "link", damaged, "<none>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::ofstream(dir.path() / "state.json", std::ios::binary) << damaged;
+    FaultyStorageFiles files;
+    files.fail = c.fail;
+    files.error = EPERM;
+    files.before_step = [&](const std::string& step, const fs::path& path) {
+      if (step == c.step && path.filename() == "state.json.unreadable" && !fs::exists(path))
+        std::ofstream(path, std::ios::binary) << c.theirs;
+    };
+    CPreset_Provider_Directory provider(files);
+    ASSERT_TRUE(OpenStateDirectory(provider, dir.path()));
+    EXPECT_EQ(SetAsideUnreadable(provider, "state.json"), 0);
+    EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), c.theirs);
+    EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable.1"), c.next);
+    EXPECT_EQ(ReadFileText(dir.path() / "state.json"), damaged);
+  }
+}
+
+// The host offers no exclusive create; the name is looked at once more right before
+// the copy is written, which is as close as its calls allow.
+TEST(CustomProvider, SetAsideLeavesAFileThatAppearsAtItsNameToItsWriter) {
+  FakePresetManager host;
+  auto provider = host.MakeProvider("");
+  host.files[u"state.json"] = "{";
+  host.after_exists = [&](const std::u16string& path) {
+    if (path == u"state.json.unreadable") host.files.emplace(path, "THEIRS");
+  };
+  EXPECT_EQ(SetAsideUnreadable(*provider, "state.json"), 0);
+  EXPECT_EQ(host.File(u"state.json.unreadable"), "THEIRS");
+  EXPECT_EQ(host.File(u"state.json.unreadable.1"), "{");
   EXPECT_EQ(host.File(u"state.json"), "{");
 }
 

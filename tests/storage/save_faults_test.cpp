@@ -171,6 +171,131 @@ TEST(SaveFaults, AKillAtAnyStepOfReplacingADamagedFileLeavesAStateFile) {
   }
 }
 
+// The save of new settings over a damaged file, on storages whose final rename is
+// refused for a while (on Windows: another program holds the file open without delete
+// sharing). The damaged file is kept aside once, by the first attempt; the attempts
+// after it, in this run or after a restart, find that copy. Only a damaged file with
+// other content takes another name.
+TEST(SaveFaults, ADamagedFileIsKeptAsideOnceHoweverManySavesFail) {
+  JsonDocument document;
+  document.Parse("{\"settings\":{}}");
+  const std::string first = "{\"settings\": {";
+  const std::string second = "{\"settings\": [";
+  for (const bool directory : {true, false}) {
+    SCOPED_TRACE(directory ? "directory" : "custom");
+    TempDir dir;
+    FaultyStorageFiles files;
+    FakePresetManager host;
+    std::shared_ptr<CPreset_Provider> provider;
+    // Each start of the plug-in makes its provider anew over the same storage.
+    const auto start = [&] {
+      if (directory) {
+        auto made = std::make_shared<CPreset_Provider_Directory>(files);
+        ASSERT_TRUE(OpenStateDirectory(*made, dir.path()));
+        provider = made;
+      } else {
+        provider = host.MakeProvider("");
+      }
+    };
+    const auto put = [&](const std::string& text) {
+      if (directory) {
+        fs::remove(dir.path() / "state.json");
+        std::ofstream(dir.path() / "state.json", std::ios::binary) << text;
+      } else {
+        host.files[u"state.json"] = text;
+      }
+    };
+    const auto get = [&](int index) {
+      const fs::path name = SetAsideName("state.json", index);
+      return directory ? ReadFileText(dir.path() / name) : host.File(name.u16string());
+    };
+    const auto save = [&] {
+      return SaveJSONFile(*provider, document, "state.json",
+                          [&] { return SetAsideUnreadable(*provider, "state.json"); });
+    };
+    start();
+    put(first);
+    files.fail = FaultyStorageFiles::Step::Rename;
+    files.error = EACCES;
+    host.fail_rename = true;
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_FALSE(save());
+    start();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(get(0), first);
+    EXPECT_EQ(get(1), "<none>");
+
+    files.fail = FaultyStorageFiles::Step::None;
+    host.fail_rename = false;
+    {
+      LogCapture log(LL_ERROR);
+      EXPECT_TRUE(save());
+      EXPECT_TRUE(log.Texts().empty());
+    }
+    EXPECT_EQ(get(0), first);
+    EXPECT_EQ(get(1), "<none>");
+
+    put(second);
+    EXPECT_TRUE(save());
+    EXPECT_EQ(get(0), first);
+    EXPECT_EQ(get(1), second);
+    EXPECT_EQ(get(2), "<none>");
+  }
+}
+
+// Before a save renames anything over a damaged file, the set-aside's data and its name
+// are on the disk: a file system that does not order its metadata could otherwise keep
+// the rename after a power loss and lose the only copy of the damaged text. A set-aside
+// that cannot be made durable fails the save, unless the file system cannot sync a
+// directory at all.
+TEST(SaveFaults, ReplacingADamagedFileSyncsTheSetAsideBeforeTheRename) {
+  using Trace = std::vector<std::string>;
+  const Trace temporary = {"open", "write", "sync", "close"};
+  const struct {
+    const char* name;
+    FaultyStorageFiles::Step fail;
+    int error;
+    bool saved;
+    Trace set_aside;  // the steps between the temporary file and the rename
+  } cases[] = {
+      {"linked", FaultyStorageFiles::Step::None, 0, true, {"link", "sync-dir"}},
+      {"copied", FaultyStorageFiles::Step::Link, EPERM, true,
+       {"link", "read", "open", "write", "sync", "close", "sync-dir"}},
+      {"sync refused", FaultyStorageFiles::Step::SyncDirectory, EIO, false, {"link", "sync-dir"}},
+      {"no directory sync here", FaultyStorageFiles::Step::SyncDirectory, EINVAL, true,
+       {"link", "sync-dir"}},
+  };
+  JsonDocument document;
+  document.Parse("{\"settings\":{}}");
+  const std::string damaged = "{\"settings\": {";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyStorageFiles files;
+    files.fail = c.fail;
+    files.error = c.error;
+    TempDir dir;
+    std::ofstream(dir.path() / "state.json", std::ios::binary) << damaged;
+    CPreset_Provider_Directory provider(files);
+    ASSERT_TRUE(OpenStateDirectory(provider, dir.path()));
+    LogCapture log(LL_WARN);
+    EXPECT_EQ(SaveJSONFile(provider, document, "state.json",
+                           [&provider] { return SetAsideUnreadable(provider, "state.json"); }),
+              c.saved);
+    Trace expected = temporary;
+    expected.insert(expected.end(), c.set_aside.begin(), c.set_aside.end());
+    if (c.saved) expected.insert(expected.end(), {"rename", "sync-dir"});
+    EXPECT_EQ(files.trace, expected);
+    EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), damaged);
+    if (c.saved) {
+      EXPECT_EQ(ReadFileText(dir.path() / "state.json"), "{\n    \"settings\": {}\n}");
+    } else {
+      EXPECT_EQ(ReadFileText(dir.path() / "state.json"), damaged);
+      EXPECT_EQ(provider.LastErrorCode(), c.error);
+      EXPECT_EQ(log.Count(LL_ERROR), 1u);
+      EXPECT_FALSE(fs::exists(dir.path() / "state.json.tmp"));
+    }
+  }
+}
+
 TEST(SaveFaults, CustomProviderSeesAWriteTheHostDropped) {
   FakePresetManager host;
   auto provider = host.MakeProvider("");

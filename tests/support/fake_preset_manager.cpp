@@ -52,7 +52,9 @@ int FakePresetManager::Write(const PluginWChar* path, const char* text, void* us
 int FakePresetManager::Exists(const PluginWChar* path, void* user) {
   FakePresetManager& self = Self(user);
   self.calls.push_back("exists " + Utf8(path));
-  return self.files.contains(Text16(path)) ? 0 : 1;
+  const int answer = self.files.contains(Text16(path)) ? 0 : 1;
+  if (self.after_exists) self.after_exists(Text16(path));
+  return answer;
 }
 
 const PluginWChar* const* FakePresetManager::List(void* user) {

@@ -8,9 +8,12 @@
 //
 // Faults: `drop_writes` makes write store nothing (the host's write has no result),
 // `fail_rename` makes rename answer failure, `refuse_reads` makes read give null.
+// Another writer: `after_exists` runs once exists has answered, with the path asked
+// about, so a test can put a file at a name the plug-in just found free.
 // Not thread-safe: one test thread at a time.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +37,7 @@ class FakePresetManager {
   bool fail_rename = false;
   bool refuse_reads = false;
   std::vector<std::u16string> listed;  // what list answers
+  std::function<void(const std::u16string& path)> after_exists;
 
   // Calls `install` with the eight functions in SetPresetManager's order and this
   // object as the user data, the way a host lends them.

@@ -1,13 +1,14 @@
 #include "support/faulty_storage_files.h"
 
-void FaultyStorageFiles::Enter(const char* step) {
+void FaultyStorageFiles::Enter(const char* step, const std::filesystem::path& path) {
   trace.emplace_back(step);
   if (kill_at != 0 && static_cast<int>(trace.size()) >= kill_at) killed = true;
   if (killed) throw Killed{};
+  if (before_step) before_step(step, path);
 }
 
 int FaultyStorageFiles::CreateExclusive(const std::filesystem::path& path, int& fd) {
-  Enter("open");
+  Enter("open", path);
   if (fail == Step::Open) return error;
   return PlatformStorageFiles().CreateExclusive(path, fd);
 }
@@ -42,26 +43,26 @@ int FaultyStorageFiles::Close(int fd) {
 }
 
 int FaultyStorageFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-  Enter("rename");
+  Enter("rename", to);
   if (fail == Step::Rename) return error;
   return PlatformStorageFiles().Rename(from, to);
 }
 
 int FaultyStorageFiles::Link(const std::filesystem::path& existing, const std::filesystem::path& link) {
-  Enter("link");
+  Enter("link", link);
   if (fail == Step::Link) return error;
   return PlatformStorageFiles().Link(existing, link);
 }
 
 int FaultyStorageFiles::SyncDirectory(const std::filesystem::path& directory) {
-  Enter("sync-dir");
+  Enter("sync-dir", directory);
   if (fail == Step::SyncDirectory) return error;
   return PlatformStorageFiles().SyncDirectory(directory);
 }
 
 std::unique_ptr<std::istream> FaultyStorageFiles::OpenRead(const std::filesystem::path& path,
                                                            int& code) {
-  Enter("read");
+  Enter("read", path);
   if (read_error != 0) {
     code = read_error;
     return nullptr;

@@ -13,9 +13,14 @@
 // A kill: with `kill_at` = n, the n-th step (counting every step from 1) and every
 // later one throw Killed before they touch anything, so the files stay as a process
 // killed at that point leaves them (a descriptor is still closed, as the system would).
+//
+// Another writer: `before_step` runs before each step acts, with the step's name and
+// the path it makes ("open", "link", "rename": the new name; "read", "sync-dir": the
+// one it uses; empty for steps on a descriptor), so a test can put a file in its way.
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,11 +46,12 @@ class FaultyStorageFiles : public IStorageFiles {
   int read_error = 0;    // nonzero: every OpenRead fails with it
   int kill_at = 0;       // nonzero: the step of that number kills the process
   bool killed = false;   // a step has thrown Killed
+  std::function<void(const std::string& step, const std::filesystem::path& path)> before_step;
   int writes = 0;
   int syncs = 0;
   std::vector<std::string> trace;
 
  private:
   // Records the step; throws Killed at and after the kill.
-  void Enter(const char* step);
+  void Enter(const char* step, const std::filesystem::path& path = {});
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "instance.h"
@@ -14,7 +16,13 @@ std::mutex g_mutex;
 std::vector<Instance*> g_live;
 int g_next_serial = 1;
 std::atomic<unsigned> g_failures{0};
-std::atomic<bool> g_senders_paused{false};
+// A host process has no way to call qrnlTestPauseSenders: its end-to-end tests hold
+// the senders through the environment instead.
+bool SendersHeldByEnvironment() {
+  const char* value = std::getenv("QRNL_STANDIN_HOLD_SENDERS");
+  return value && *value && std::string(value) != "0";
+}
+std::atomic<bool> g_senders_paused{SendersHeldByEnvironment()};
 std::optional<std::string> g_parting_log;  // under g_mutex
 // The live instances again, for the feed: written under g_mutex, read without it.
 // Slots below g_slots_used are scanned; a free slot is null.

@@ -31,7 +31,9 @@ enum : unsigned {
 };
 
 // Copies the journal, one line per call, each ended by '\n', into `buffer` (at most
-// size - 1 bytes and a NUL); returns the full text's length.
+// size - 1 bytes and a NUL); returns the full text's length. The journal keeps the
+// latest calls up to 1 MiB of text; when older ones were dropped, its first line is
+// "... N earlier calls dropped". Clearing it starts afresh.
 QRNL_STANDIN_API int qrnlTestGetJournal(char* buffer, int size);
 QRNL_STANDIN_API void qrnlTestClearJournal();
 // The stand-in's tag of the calling thread: a number from 1 up, fixed for the thread's
@@ -63,7 +65,9 @@ QRNL_STANDIN_API void qrnlTestFlushDatagrams(void* handle);
 // a datagram dropped.
 QRNL_STANDIN_API int qrnlTestSendQueueRoom();
 // Non-zero holds every instance's sender thread (datagrams stay queued), 0 lets them go
-// on; reset clears it. An instance being deleted sends what it holds regardless.
+// on; reset clears it. An instance being deleted sends what it holds regardless. The
+// environment variable QRNL_STANDIN_HOLD_SENDERS=1 holds them from the library's load
+// on, for end-to-end tests of a host that cannot call this.
 QRNL_STANDIN_API void qrnlTestPauseSenders(int paused);
 // Queues a log line (text may be null) for the instance's logger thread; 0 when the
 // handle is unknown.

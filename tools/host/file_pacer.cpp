@@ -14,7 +14,7 @@ bool FilePacer::WaitUntil(const std::function<bool()>& ready, const std::functio
   auto last_move = began;
   std::int64_t last = progress();
   bool done = true;
-  while (!ready()) {
+  while (!ready() && !stopped_.load()) {
     const auto now = clock_.now();
     if (const std::int64_t current = progress(); current != last) {
       last = current;
@@ -30,7 +30,7 @@ bool FilePacer::WaitUntil(const std::function<bool()>& ready, const std::functio
 }
 
 void FilePacer::BeforeChunk(std::uint64_t index) {
-  if (index == 0) return;
+  if (index == 0 || stopped_.load()) return;
   const auto still = [] { return std::int64_t{0}; };
   if (index == 1 && probes_.operating) {
     const bool started = WaitUntil(

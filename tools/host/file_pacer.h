@@ -7,9 +7,11 @@
 //  - while the encoder library's send queue is full (the stand-in says how full it is);
 //  - while the receiver in this process is a window of datagrams or more behind.
 // A wait that sees no progress for kStallLimit gives up on its party for the rest of
-// the run and says so; the stream goes on, and whatever is lost is counted.
+// the run and says so; the stream goes on, and whatever is lost is counted. A stop
+// (Stop) ends every wait at once.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -49,8 +51,10 @@ class FilePacer {
   FilePacer(PaceProbes probes, PaceClock clock) : probes_(std::move(probes)), clock_(std::move(clock)) {}
 
   // [audio-thread] (the host's feeding thread) Waits as long as needed before chunk
-  // `index` (from 0) is fed.
+  // `index` (from 0) is fed; not at all once stopped.
   void BeforeChunk(std::uint64_t index);
+  // [any-thread] Ends the wait under way and every later one: the host is stopping.
+  void Stop() { stopped_.store(true); }
 
   // [audio-thread, or any thread once it ended] What did not go as it should, one line
   // each, and the time waited for each party.
@@ -58,14 +62,15 @@ class FilePacer {
   const Waited& WaitedFor() const { return waited_; }
 
  private:
-  // Waits in kPoll steps until `ready`; `progress` is a number that moves whenever the
-  // awaited party does. False when it stood still for kStallLimit. The time waited is
-  // added to `total`.
+  // Waits in kPoll steps until `ready` or a stop; `progress` is a number that moves
+  // whenever the awaited party does. False when it stood still for kStallLimit. The
+  // time waited is added to `total`.
   bool WaitUntil(const std::function<bool()>& ready, const std::function<std::int64_t()>& progress,
                  std::chrono::nanoseconds& total);
 
   PaceProbes probes_;
   PaceClock clock_;
+  std::atomic<bool> stopped_{false};
   bool start_given_up_ = false, queue_given_up_ = false, receiver_given_up_ = false;
   std::vector<std::string> notes_;
   Waited waited_;

@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+
+#include "no_throw.h"
 
 namespace {
 
@@ -11,6 +14,7 @@ const char* const kNames[] = {"FATAL", "ERROR", "WARN",  "INFO",  "VERB",
                               "VERB2", "VERB3", "VERB4", "VERB5", "DEBUG"};
 std::atomic<int> g_level{4};
 std::mutex g_stderr;  // one line at a time from any thread
+std::atomic<const char*> g_tool_name{"qrnl-host"};
 
 }  // namespace
 
@@ -44,8 +48,17 @@ extern "C" void HostLogLine(std::int32_t level, const char* text) {
   std::fflush(stderr);
 }
 
+void SetToolName(const char* name) { g_tool_name = name; }
+
 void ToolMessage(const std::string& text) {
   std::lock_guard<std::mutex> lock(g_stderr);
-  std::fprintf(stderr, "qrnl-host: %s\n", text.c_str());
+  std::fprintf(stderr, "%s: %s\n", g_tool_name.load(), text.c_str());
   std::fflush(stderr);
+}
+
+void EndOnException(const char* what) noexcept {
+  // No allocation: the exception may be a lack of memory.
+  std::fprintf(stderr, "%s: error: %s\n", g_tool_name.load(), what);
+  std::fflush(nullptr);
+  std::_Exit(1);
 }

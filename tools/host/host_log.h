@@ -18,5 +18,8 @@ void SetHostLogLevel(int level);
 // [any-thread] The HostLogCallback handed to the plug-in.
 extern "C" void HostLogLine(std::int32_t level, const char* text);
 
+// [control-thread] The name that begins the tool's own lines (default "qrnl-host").
+void SetToolName(const char* name);
+
 // [any-thread] One line of the tool's own to stderr: "qrnl-host: <text>".
 void ToolMessage(const std::string& text);

@@ -6,9 +6,11 @@
 #include "host_log.h"
 #include "host_options.h"
 #include "host_run.h"
+#include "tool_main.h"
 
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+const char* const kToolName = "qrnl-host";
+
+int ToolMain(const std::vector<std::string>& args) {
   auto parsed = ParseHostOptions(args);
   if (auto* error = std::get_if<std::string>(&parsed)) {
     ToolMessage("error: " + *error);

@@ -1,9 +1,12 @@
 #include "host_options.h"
 
 #include <array>
+#include <utility>
 
 #include "command_line.h"
 #include "host_log.h"
+#include "status_view.h"
+#include "utf16.h"
 
 namespace {
 
@@ -29,6 +32,17 @@ constexpr std::array<CommandOption, kOptionCount> kOptions = {{
     {"help", 'h', false},
     {"version", 'V', false},
 }};
+
+// The options json mode has no use for, with the reason.
+constexpr std::pair<Option, const char*> kNotInJsonMode[] = {
+    {kSeconds, "streams no audio"},
+    {kFileMode, "streams no audio"},
+    {kReceive, "streams no audio"},
+    {kWav, "streams no audio"},
+    {kQuiet, "shows no status line"},
+    {kDest, "sends only the requests on stdin (set destinations with a \"set\" request there)"},
+    {kSet, "sends only the requests on stdin (put the \"set\" request there)"},
+};
 
 bool ParseSeconds(const std::string& text, double& out) {
   // At most an hour: the cost meter keeps every chunk's time (at most 45 MB).
@@ -59,15 +73,27 @@ std::string Apply(Option option, const std::string& value, HostOptions& o) {
       o.dests.push_back(d);
       break;
     }
-    case kSet: o.sets.push_back(value); break;
+    case kSet:
+      // Refused here, with the other bad input, rather than once the plug-in runs.
+      if (SetRequest(value).empty())
+        return "--set needs a JSON object such as {\"settings\":{...}}, not '" + value + "'";
+      o.sets.push_back(value);
+      break;
     case kParam: {
       const auto equals = value.find('=');
       if (equals == std::string::npos || equals == 0) return "--param needs NAME=VALUE, not '" + value + "'";
       o.params.emplace_back(value.substr(0, equals), value.substr(equals + 1));
       break;
     }
-    case kStateDir: o.state_dir = value; break;
-    case kPresetDir: o.preset_dir = value; break;
+    case kStateDir:
+    case kPresetDir:
+      // The plug-in takes the folder's path as UTF-16: bytes that are not UTF-8 have no
+      // such form and would reach it as U+FFFD, naming another folder.
+      if (!IsValidUtf8(value))
+        return std::string(option == kStateDir ? "--state-dir" : "--preset-dir") + " '" + ShowInvalidUtf8(value) +
+               "' is not valid UTF-8: the plug-in takes the folder's path as UTF-16, which cannot carry those bytes";
+      (option == kStateDir ? o.state_dir : o.preset_dir) = value;
+      break;
     case kLogLevel: {
       const auto level = ParseLogLevel(value);
       if (!level) return "--log-level needs 0-10 or a level name (FATAL ... DEBUG), not '" + value + "'";
@@ -115,10 +141,13 @@ std::variant<HostOptions, std::string> ParseHostOptions(const std::vector<std::s
     return "unexpected argument '" + line.operands.back() + "'";
   if (!line.operands.empty() && line.operands[0] == "json") o.mode = HostOptions::Mode::kJson;
   if (o.help || o.version) return o;
+  if (o.mode == HostOptions::Mode::kJson)
+    for (const GivenOption& given : line.options)
+      for (const auto& [option, why] : kNotInJsonMode)
+        if (given.index == option)
+          return std::string("--") + kOptions[option].name + " does not apply in json mode, which " + why;
   if (!o.state_dir.empty() && !o.preset_dir.empty()) return "--state-dir and --preset-dir exclude each other";
   if (!o.wav.empty() && o.receive_port < 0) return "--wav needs --receive";
-  if (o.mode == HostOptions::Mode::kJson && (o.receive_port >= 0 || o.file_mode))
-    return "json mode streams no audio: --receive and --file-mode do not apply";
   return o;
 }
 
@@ -129,16 +158,19 @@ const char* HostUsage() {
 options (also as --option=value):
   --plugin PATH       the plug-in library (default: plugqrnl beside qrnl-host)
   --frames N          frames per chunk (default 256; the plug-in allows 128,192,256,512,960,1024)
-  --seconds S         length of the stream in seconds, a decimal number (default 10)
+  --seconds S         length of the stream in seconds, a decimal number above 0 and
+                      at most 3600 (an hour; default 10)
   --file-mode         process like a file (the host parameter FILE_MODE): no real-time
                       pacing; the host waits for the encoder to start after the first
                       chunk and never feeds faster than the encoder's send queue and the
                       receiver take the datagrams
   --dest HOST:PORT    a destination, IPv4 or a host name, repeatable (replaces the stored ones)
-  --set JSON          a "set" request body such as {"settings":{...}}, repeatable
+  --set JSON          a "set" request body such as {"settings":{...}}, repeatable; the
+                      plug-in's warnings about it are printed on stderr
   --param NAME=VALUE  a host parameter, repeatable
-  --state-dir DIR     the save path: the plug-in keeps its state file in DIR
-  --preset-dir DIR    keep it in DIR through the host's preset manager
+  --state-dir DIR     the save path: the plug-in keeps its state file in DIR (a name in
+                      UTF-8: the plug-in takes it as UTF-16)
+  --preset-dir DIR    keep it in DIR through the host's preset manager (UTF-8 too)
   --log-level L       0-10 or FATAL, ERROR, WARN, INFO, VERB ... DEBUG (default INFO)
   --receive PORT      receive and check the stream on 127.0.0.1:PORT (0: any free port)
   --wav FILE          write what the receiver got as a 192 kHz 16-bit mono WAV file
@@ -147,7 +179,9 @@ options (also as --option=value):
   -V, --version       the versions, then exit
 json mode: each line of stdin is one request and gets one answer line on stdout; blank
   lines are skipped. A line longer than the plug-in's limit of 1 MiB is cut after
-  1 MiB + 1 byte (which the plug-in refuses) and the rest of it is skipped.
+  1 MiB + 1 byte (which the plug-in refuses) and the rest of it is skipped; a line cut
+  short by a stop signal is not sent. It takes --plugin, --frames, --param,
+  --state-dir, --preset-dir and --log-level; every other option is refused.
 exit status:
   0    clean: the stream arrived complete and exact (or no receiver was asked for);
        in json mode, no request was answered with an ERROR
@@ -157,6 +191,7 @@ exit status:
   3    the library cannot stream: it has no VORTAN_Plugin_Init, or its StartUpdate
        attached no timer, so its encoder can never start
   130  stopped by SIGINT (Ctrl-C), 143 by SIGTERM, 129 by SIGHUP (the terminal closed):
-       each after an orderly stop that saves the state, and the summary
+       each after an orderly stop that saves the state, and the summary; a second
+       one of the three, of any kind, ends the process at once
 )";
 }

@@ -16,6 +16,7 @@
 #include "host_log.h"
 #include "line_reader.h"
 #include "mpx_signal.h"
+#include "no_throw.h"
 #include "plugin_host.h"
 #include "receiver.h"
 #include "status_view.h"
@@ -39,12 +40,18 @@ class AlignedChunk {
   float* data_;
 };
 
+// The plug-in beside the executable; "" when the system does not say where that is.
 std::string DefaultPlugin() {
-  return hostplat::ExecutableDirectory() + hostplat::kPathSeparator + hostplat::kPluginFileName;
+  const std::string folder = hostplat::ExecutableDirectory();
+  return folder.empty() ? folder : folder + hostplat::kPathSeparator + hostplat::kPluginFileName;
 }
 
+// The plug-in to load; "" with the error line printed when there is none to name.
 std::string PluginPath(const HostOptions& options) {
-  return options.plugin.empty() ? DefaultPlugin() : options.plugin;
+  if (!options.plugin.empty()) return options.plugin;
+  const std::string path = DefaultPlugin();
+  if (path.empty()) ToolMessage("error: the folder of qrnl-host itself is unknown: name the plug-in with --plugin");
+  return path;
 }
 
 // The plug-in's limit on one JSON request; json mode keeps at most one byte more of a
@@ -53,8 +60,10 @@ constexpr std::size_t kRequestLimit = 1 << 20;
 
 // Loads and opens the plug-in; the error line is printed here. Returns 0 or the exit code.
 int OpenPlugin(PluginHost& plugin, const HostOptions& options) {
+  const std::string path = PluginPath(options);
+  if (path.empty()) return kExitFault;
   std::string error;
-  if (!plugin.Load(PluginPath(options), options.log_level, error)) {
+  if (!plugin.Load(path, options.log_level, error)) {
     ToolMessage("error: " + error);
     return error.find("has no export") != std::string::npos ? kExitIncomplete : kExitFault;
   }
@@ -63,6 +72,15 @@ int OpenPlugin(PluginHost& plugin, const HostOptions& options) {
     return kExitFault;
   }
   return 0;
+}
+
+// One request of the host's own; every warning of the answer goes to stderr, one line
+// each with the request, since nobody else sees the answer.
+std::string AskAndWarn(PluginHost& plugin, const std::string& request) {
+  const std::string answer = plugin.Ask(request);
+  for (const std::string& warning : AnswerWarnings(answer))
+    ToolMessage("warning: the plug-in answered " + OneLine(request, 300) + " with: " + OneLine(warning, 1000));
+  return answer;
 }
 
 // The audio thread: generated chunks, paced from the steady clock (in file mode by the
@@ -89,6 +107,7 @@ struct AudioFeed {
       mpxsignal::Fill(k * frames, input.Data(), frames);
       if (pacer) {
         pacer->BeforeChunk(k);
+        if (stop.load()) break;
       } else {
         const auto due = started + std::chrono::nanoseconds(
                                        static_cast<std::int64_t>(k * frames * 1e9 / mpxsignal::kSampleRate));
@@ -187,10 +206,9 @@ int RunStream(const HostOptions& options) {
 
   // Settings before the audio: the --set requests, then the destinations.
   for (const auto& text : options.sets) {
-    const std::string request = SetRequest(text);
     std::string why;
-    if (request.empty() || !AnswerOk(plugin.Ask(request), why)) {
-      ToolMessage("error: --set " + text + ": " + (request.empty() ? "not a JSON object" : why));
+    if (!AnswerOk(AskAndWarn(plugin, SetRequest(text)), why)) {
+      ToolMessage("error: --set " + text + ": " + why);
       return kExitFault;
     }
   }
@@ -199,20 +217,20 @@ int RunStream(const HostOptions& options) {
   if (receiver) dests.emplace_back("127.0.0.1", receiver->Port());
   if (!dests.empty()) {
     std::string why;
-    if (!AnswerOk(plugin.Ask(DestinationsRequest(dests)), why)) {
+    if (!AnswerOk(AskAndWarn(plugin, DestinationsRequest(dests)), why)) {
       ToolMessage("error: the destinations were refused: " + why);
       return kExitFault;
     }
   }
-  StatusView view = ParseStatus(plugin.Ask(R"({"get":null})"));
-  plugin.Ask(R"({"change":null})");  // from here on "change" reports only news
+  StatusView view = ParseStatus(AskAndWarn(plugin, R"({"get":null})"));
+  AskAndWarn(plugin, R"({"change":null})");  // from here on "change" reports only news
 
   std::unique_ptr<FilePacer> pacer;
   if (options.file_mode)
     pacer = std::make_unique<FilePacer>(FileModeProbes(plugin, !dests.empty(), receiver.get()), PaceClock::Steady());
   AudioFeed feed(&plugin.Descriptor(), plugin.Instance(), options.frames, total_chunks, pacer.get(), fed_chunks);
 
-  std::thread audio([&feed] { feed.Run(); });
+  std::thread audio([&feed] { RunGuarded([&feed] { feed.Run(); }); });
   const bool live = !options.quiet;
   const bool overwrite = hostplat::StdoutIsTerminal();
   const auto started = Clock::now();
@@ -222,12 +240,14 @@ int RunStream(const HostOptions& options) {
     if (hostplat::InterruptRequested()) {
       interrupted = true;
       feed.stop = true;
+      if (pacer) pacer->Stop();  // a wait for a stalled party ends now, not after 10 s
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (Clock::now() < next_poll) continue;
     next_poll += std::chrono::seconds(1);
-    if (ChangeReported(plugin.Ask(R"({"change":null})"))) view = ParseStatus(plugin.Ask(R"({"get":null})"));
+    if (ChangeReported(AskAndWarn(plugin, R"({"change":null})")))
+      view = ParseStatus(AskAndWarn(plugin, R"({"get":null})"));
     if (live) {
       const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
       const std::string line = StatusLine(elapsed, feed.fed.load(), view, receiver.get());
@@ -250,7 +270,7 @@ int RunStream(const HostOptions& options) {
     receiver->WaitFor(receiver->SentEstimate(fed).value_or(~0ull), std::chrono::milliseconds(500));
     sent = receiver->SentEstimate(fed);
   }
-  view = ParseStatus(plugin.Ask(R"({"get":null})"));
+  view = ParseStatus(AskAndWarn(plugin, R"({"get":null})"));
   plugin.Close();  // StopUpdate, TerminateUpdate, DeleteInstance (state stored), StaticExit
   const auto& services = plugin.Services();
   bool clean = true;
@@ -271,6 +291,11 @@ int RunStream(const HostOptions& options) {
   // before it never reach the network.
   if (sent && *sent <= fed) encoder += "; " + ChunksOfAudio(fed - *sent, options.frames) + " went before it started";
   std::printf("%s\n", encoder.c_str());
+  // The stream itself is fine then, but the user may well have meant to send it.
+  if (view.destinations.empty())
+    std::printf("  nothing was sent: no destination was set (--dest HOST:PORT or --receive PORT sets one)\n");
+  else if (view.destinations_on == 0)
+    std::printf("  nothing was sent: every destination is off\n");
   if (pacer) {
     const FilePacer::Waited& waited = pacer->WaitedFor();
     std::printf("  file mode: the host waited %s for the encoder to start, %s for its send queue, %s for the receiver\n",
@@ -319,6 +344,8 @@ int RunJson(const HostOptions& options) {
   BoundedLine line;
   for (std::uint64_t number = 1; !hostplat::InterruptRequested() && ReadBoundedLine(stdin, kRequestLimit + 1, line);
        ++number) {
+    // A stop signal ends the read where it is: what came of the line is not a request.
+    if (hostplat::InterruptRequested() || std::ferror(stdin)) break;
     if (line.text.find_first_not_of(" \t") == std::string::npos && !line.Cut()) continue;  // blank
     if (line.Cut())
       ToolMessage("line " + std::to_string(number) + ": a request of " + std::to_string(line.bytes) +

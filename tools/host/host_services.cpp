@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "host_log.h"
+#include "no_throw.h"
 #include "tool_platform.h"
 #include "utf16.h"
 
@@ -78,13 +79,16 @@ struct Watch {
 };
 
 // A timer or event: its thread starts at once and runs its Run loop; `live` counts it.
+// No thread (the system may refuse one) gives no object: the plug-in reports that.
 template <typename T, typename Callback>
 void* StartObject(void* host, Callback cb, void* context, std::atomic<int>& live) {
   if (!cb) return nullptr;
-  auto* object = new T(Services(host), cb, context);
-  object->thread = std::thread([object] { object->Run(); });
-  ++live;
-  return object;
+  return CallOrFail<void*>(nullptr, [&]() -> void* {
+    auto object = std::make_unique<T>(Services(host), cb, context);
+    object->thread = std::thread([p = object.get()] { RunGuarded([p] { p->Run(); }); });
+    ++live;
+    return object.release();
+  });
 }
 
 // Ends an object's thread and deletes it. A delete from the object's own callback
@@ -196,19 +200,21 @@ int HttpSend(void*, const char*, const char*, const char* const*, HostHttpBoolCa
 void* WatchCreate(void* host, const PluginWChar* directory, std::uint8_t recursive,
                   HostFileChangeCallback cb, void* context) {
   if (!cb || !directory) return nullptr;
-  auto watch = std::make_unique<Watch>();
-  watch->services = Services(host);
-  const std::string folder = Utf8FromUtf16(directory);
-  const bool started = watch->watch.Start(folder, recursive != 0, [cb, context](int kind, const std::string& path) {
-    const PluginWString wide = Utf16FromUtf8(path);
-    cb(context, kind, wide.c_str());
+  return CallOrFail<void*>(nullptr, [&]() -> void* {
+    auto watch = std::make_unique<Watch>();
+    watch->services = Services(host);
+    const std::string folder = Utf8FromUtf16(directory);
+    const bool started = watch->watch.Start(folder, recursive != 0, [cb, context](int kind, const std::string& path) {
+      const PluginWString wide = Utf16FromUtf8(path);
+      cb(context, kind, wide.c_str());
+    });
+    if (!started) {
+      HostLogLine(3, ("host: cannot watch " + folder).c_str());
+      return nullptr;
+    }
+    ++Services(host)->live_watches_;
+    return watch.release();
   });
-  if (!started) {
-    HostLogLine(3, ("host: cannot watch " + folder).c_str());
-    return nullptr;
-  }
-  ++Services(host)->live_watches_;
-  return watch.release();
 }
 
 void WatchDelete(void* object) {

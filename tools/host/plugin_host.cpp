@@ -53,9 +53,15 @@ bool SlotsPresent(const PluginDescriptor& d, std::string& missing) {
 // Creates `directory` when missing and proves that a file can be written in it.
 bool WritableDirectory(const fs::path& directory, std::string& error) {
   std::error_code ec;
-  fs::create_directories(directory, ec);
+  if (fs::exists(directory, ec) && !fs::is_directory(directory, ec)) {
+    error = "state directory " + Utf8FromPath(directory) + " is not a directory";
+    return false;
+  }
+  std::error_code create_error;
+  fs::create_directories(directory, create_error);
   if (!fs::is_directory(directory, ec)) {
-    error = "state directory " + Utf8FromPath(directory) + " cannot be created";
+    error = "state directory " + Utf8FromPath(directory) + " cannot be created" +
+            (create_error ? " (" + create_error.message() + ")" : "");
     return false;
   }
   const fs::path probe = directory / ".qrnl-host-write-test";
@@ -86,7 +92,12 @@ bool PluginHost::Load(const std::string& path, int log_level, std::string& error
     return false;
   }
   // Only absolute paths are loaded, so the system never searches other folders for it.
-  const std::string absolute = Utf8FromPath(fs::absolute(PathFromUtf8(path)));
+  const fs::path full = fs::absolute(PathFromUtf8(path), ec);
+  if (ec) {
+    error = "plug-in " + path + ": " + ec.message();
+    return false;
+  }
+  const std::string absolute = Utf8FromPath(full);
   std::string reason;
   library_ = hostplat::OpenLibrary(absolute, reason);
   path_ = absolute;
@@ -142,7 +153,12 @@ bool PluginHost::PrepareStorage(const HostOptions& options, std::string& error) 
   if (!options.state_dir.empty()) {
     // The plug-in keeps its state file in the save path or its "state" folder, which is
     // made here so that either is there.
-    const fs::path save = fs::absolute(PathFromUtf8(options.state_dir));
+    std::error_code ec;
+    const fs::path save = fs::absolute(PathFromUtf8(options.state_dir), ec);
+    if (ec) {
+      error = "state directory " + options.state_dir + ": " + ec.message();
+      return false;
+    }
     if (!WritableDirectory(save, error) || !WritableDirectory(save / "state", error)) return false;
     save_path_ = Utf16FromUtf8(Utf8FromPath(save));
   } else if (!options.preset_dir.empty()) {

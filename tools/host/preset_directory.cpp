@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "no_throw.h"
 #include "utf16.h"
 
 namespace fs = std::filesystem;
@@ -49,55 +50,66 @@ std::optional<fs::path> PresetDirectory::Resolve(const PluginWChar* path) const 
 }
 
 const char* PresetDirectory::Read(const PluginWChar* path, void* user) {
-  const auto file = Self(user).Resolve(path);
-  if (!file) return nullptr;
-  std::lock_guard<std::mutex> lock(Self(user).mutex_);
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return nullptr;
-  std::ostringstream content;
-  content << in.rdbuf();
-  const std::string text = content.str();
-  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-  if (!copy) return nullptr;
-  std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
+  return CallOrFail<const char*>(nullptr, [&]() -> const char* {
+    const auto file = Self(user).Resolve(path);
+    if (!file) return nullptr;
+    std::lock_guard<std::mutex> lock(Self(user).mutex_);
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return nullptr;
+    std::ostringstream content;
+    content << in.rdbuf();
+    const std::string text = content.str();
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+  });
 }
 
 void PresetDirectory::FreeText(const char* text, void*) { std::free(const_cast<char*>(text)); }
 
 int PresetDirectory::Write(const PluginWChar* path, const char* text, void* user) {
-  const auto file = Self(user).Resolve(path);
-  if (!file || !text) return -1;
-  std::lock_guard<std::mutex> lock(Self(user).mutex_);
-  std::ofstream out(*file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.flush();
-  return out ? 0 : -1;
+  return CallOrFail<int>(-1, [&]() -> int {
+    const auto file = Self(user).Resolve(path);
+    if (!file || !text) return -1;
+    std::lock_guard<std::mutex> lock(Self(user).mutex_);
+    std::ofstream out(*file, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    return out ? 0 : -1;
+  });
 }
 
 int PresetDirectory::Exists(const PluginWChar* path, void* user) {
-  const auto file = Self(user).Resolve(path);
-  std::error_code ec;
-  return file && fs::is_regular_file(*file, ec) ? 0 : 1;
+  return CallOrFail<int>(1, [&]() -> int {
+    const auto file = Self(user).Resolve(path);
+    std::error_code ec;
+    return file && fs::is_regular_file(*file, ec) ? 0 : 1;
+  });
 }
 
 const PluginWChar* const* PresetDirectory::List(void* user) {
-  std::vector<PluginWString> names;
-  {
-    std::lock_guard<std::mutex> lock(Self(user).mutex_);
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(Self(user).base_, ec))
-      if (entry.is_regular_file(ec)) names.push_back(Utf16FromUtf8(Utf8FromPath(entry.path().filename())));
-  }
-  auto** list = static_cast<PluginWChar**>(std::calloc(names.size() + 1, sizeof(PluginWChar*)));
-  if (!list) return nullptr;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::size_t bytes = (names[i].size() + 1) * sizeof(PluginWChar);
-    list[i] = static_cast<PluginWChar*>(std::malloc(bytes));
-    if (list[i]) std::memcpy(list[i], names[i].c_str(), bytes);
-    else break;  // the list ends early rather than failing as a whole
-  }
-  return list;
+  return CallOrFail<const PluginWChar* const*>(nullptr, [&]() -> const PluginWChar* const* {
+    std::vector<PluginWString> names;
+    {
+      std::lock_guard<std::mutex> lock(Self(user).mutex_);
+      // increment(ec): a range-for's ++ throws when reading the folder fails midway, and
+      // nothing may be thrown back into the plug-in.
+      std::error_code ec;
+      for (fs::directory_iterator it(Self(user).base_, ec), end; !ec && it != end; it.increment(ec))
+        if (std::error_code unread; it->is_regular_file(unread))
+          names.push_back(Utf16FromUtf8(Utf8FromPath(it->path().filename())));
+    }
+    auto** list = static_cast<PluginWChar**>(std::calloc(names.size() + 1, sizeof(PluginWChar*)));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::size_t bytes = (names[i].size() + 1) * sizeof(PluginWChar);
+      list[i] = static_cast<PluginWChar*>(std::malloc(bytes));
+      if (list[i]) std::memcpy(list[i], names[i].c_str(), bytes);
+      else break;  // the list ends early rather than failing as a whole
+    }
+    return list;
+  });
 }
 
 void PresetDirectory::FreeList(const PluginWChar* const* list, void*) {
@@ -107,19 +119,23 @@ void PresetDirectory::FreeList(const PluginWChar* const* list, void*) {
 }
 
 int PresetDirectory::Remove(const PluginWChar* path, void* user) {
-  const auto file = Self(user).Resolve(path);
-  if (!file) return -1;
-  std::lock_guard<std::mutex> lock(Self(user).mutex_);
-  std::error_code ec;
-  return fs::remove(*file, ec) ? 0 : -1;
+  return CallOrFail<int>(-1, [&]() -> int {
+    const auto file = Self(user).Resolve(path);
+    if (!file) return -1;
+    std::lock_guard<std::mutex> lock(Self(user).mutex_);
+    std::error_code ec;
+    return fs::remove(*file, ec) ? 0 : -1;
+  });
 }
 
 int PresetDirectory::Rename(const PluginWChar* from, const PluginWChar* to, void* user) {
-  const auto source = Self(user).Resolve(from);
-  const auto target = Self(user).Resolve(to);
-  if (!source || !target) return -1;
-  std::lock_guard<std::mutex> lock(Self(user).mutex_);
-  std::error_code ec;
-  fs::rename(*source, *target, ec);  // replaces an existing target
-  return ec ? -1 : 0;
+  return CallOrFail<int>(-1, [&]() -> int {
+    const auto source = Self(user).Resolve(from);
+    const auto target = Self(user).Resolve(to);
+    if (!source || !target) return -1;
+    std::lock_guard<std::mutex> lock(Self(user).mutex_);
+    std::error_code ec;
+    fs::rename(*source, *target, ec);  // replaces an existing target
+    return ec ? -1 : 0;
+  });
 }

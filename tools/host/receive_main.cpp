@@ -7,15 +7,19 @@
 #include <thread>
 #include <vector>
 
+#include "host_log.h"
 #include "receive_options.h"
 #include "receiver.h"
+#include "tool_main.h"
 #include "tool_platform.h"
 
-int main(int argc, char** argv) {
-  auto parsed = ParseReceiveOptions(std::vector<std::string>(argv + 1, argv + argc));
+const char* const kToolName = "qrnl-receive";
+
+int ToolMain(const std::vector<std::string>& args) {
+  auto parsed = ParseReceiveOptions(args);
   if (auto* error = std::get_if<std::string>(&parsed)) {
-    std::fprintf(stderr, "qrnl-receive: error: %s\nTry 'qrnl-receive --help' for more information.\n",
-                 error->c_str());
+    ToolMessage("error: " + *error);
+    std::fputs("Try 'qrnl-receive --help' for more information.\n", stderr);
     return 2;
   }
   const ReceiveOptions& options = std::get<ReceiveOptions>(parsed);
@@ -32,7 +36,7 @@ int main(int argc, char** argv) {
   Receiver receiver;
   std::string error;
   if (!receiver.Start(options.port, options.frames, options.compare, options.wav, error)) {
-    std::fprintf(stderr, "qrnl-receive: error: %s\n", error.c_str());
+    ToolMessage("error: " + error);
     return 1;
   }
   std::printf("receiving on 127.0.0.1:%u\n", receiver.Port());
@@ -54,13 +58,19 @@ int main(int argc, char** argv) {
   }
   const bool wav_ok = receiver.Stop();
   const StreamCounts c = receiver.Counts();
-  std::printf("summary: received %llu, lost %llu, duplicated %llu, reordered %llu, restarts %llu, bad frame counts "
-              "%llu, malformed %llu, samples compared %llu, mismatched %llu%s\n",
-              static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
-              static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
-              static_cast<unsigned long long>(c.restarts), static_cast<unsigned long long>(c.bad_frames),
-              static_cast<unsigned long long>(c.malformed), static_cast<unsigned long long>(c.compared_samples),
-              static_cast<unsigned long long>(c.mismatched_samples), wav_ok ? "" : " (WAV write failed)");
+  const char* const wav_note = wav_ok ? "" : " (WAV write failed)";
+  // An empty stream is no clean one: the sender, its destination or the port is wrong.
+  if (c.received == 0)
+    std::printf("summary: nothing arrived on 127.0.0.1:%u%s\n", receiver.Port(), wav_note);
+  else
+    std::printf("summary: received %llu, lost %llu, duplicated %llu, reordered %llu, restarts %llu, bad frame "
+                "counts %llu, malformed %llu, samples compared %llu, mismatched %llu%s\n",
+                static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
+                static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
+                static_cast<unsigned long long>(c.restarts), static_cast<unsigned long long>(c.bad_frames),
+                static_cast<unsigned long long>(c.malformed), static_cast<unsigned long long>(c.compared_samples),
+                static_cast<unsigned long long>(c.mismatched_samples), wav_note);
+  std::fflush(stdout);
   hostplat::InterruptHandled();
-  return c.Clean() && wav_ok ? 0 : 1;
+  return c.received > 0 && c.Clean() && wav_ok ? 0 : 1;
 }

@@ -63,13 +63,17 @@ second and a summary at the end.
 options (also as --option=value):
   --compare           compare every sample with the generated test signal
   --frames N          the expected frames per datagram (default: the first datagram's)
-  --seconds S         stop after S whole seconds (default: at Ctrl-C, SIGTERM or SIGHUP)
-  --wav FILE          write what arrived as a 192 kHz 16-bit mono WAV file
+  --seconds S         stop after S whole seconds, at most 86400 (a day; default: at
+                      Ctrl-C, SIGTERM or SIGHUP)
+  --wav FILE          write what arrived as a 192 kHz 16-bit mono WAV file; past 4 GiB
+                      (3.1 hours) it becomes an RF64 file, which sox reads
   -h, --help          this text
   -V, --version       the version, then exit
 exit status:
-  0    the stream was clean: nothing lost, repeated, reordered or different
-  1    it was not, or the port could not be opened, or the WAV file not written
+  0    the stream was clean: it arrived, and nothing was lost, repeated, reordered or
+       different
+  1    it was not, or nothing arrived at all, or the port could not be opened, or the
+       WAV file not written
   2    a bad command line
 )";
 }

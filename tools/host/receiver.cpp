@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "no_throw.h"
+
 namespace {
 
 std::int64_t NowNs() {
@@ -25,8 +27,8 @@ bool Receiver::Start(std::uint16_t port, std::uint32_t frames, bool compare, con
   }
   check_.emplace(frames, compare);
   last_arrival_ns_ = NowNs();
-  receive_thread_ = std::thread([this] { ReceiveLoop(); });
-  check_thread_ = std::thread([this] { CheckLoop(); });
+  receive_thread_ = std::thread([this] { RunGuarded([this] { ReceiveLoop(); }); });
+  check_thread_ = std::thread([this] { RunGuarded([this] { CheckLoop(); }); });
   return true;
 }
 

@@ -41,7 +41,9 @@ StatusView ParseStatus(const std::string& get_answer) {
     const Value* state = states && states->IsArray() && i < states->Size() ? &(*states)[i] : nullptr;
     const Value* error = Member(state, "error");
     const Value* error_text = Member(state, "error_string");
-    if (!(on && on->IsBool() && on->GetBool()))
+    const bool is_on = on && on->IsBool() && on->GetBool();
+    view.destinations_on += is_on ? 1 : 0;
+    if (!is_on)
       text += " off";
     else if (error && error->IsBool() && error->GetBool())
       text += " error: " + std::string(error_text && error_text->IsString() ? error_text->GetString() : "");
@@ -100,6 +102,17 @@ bool AnswerIsError(const std::string& answer) {
   return doc.Parse(answer.c_str()).HasParseError() || !doc.IsObject() || Member(&doc, "ERROR") != nullptr;
 }
 
+std::vector<std::string> AnswerWarnings(const std::string& answer) {
+  std::vector<std::string> warnings;
+  rapidjson::Document doc;
+  if (doc.Parse(answer.c_str()).HasParseError()) return warnings;
+  const Value* list = Path(&doc, {"OK", "warnings"});
+  if (!list || !list->IsArray()) return warnings;
+  for (const Value& warning : list->GetArray())
+    warnings.push_back(warning.IsString() ? warning.GetString() : "(not a text)");
+  return warnings;
+}
+
 std::string FitToWidth(const std::string& line, std::size_t columns) {
   if (columns == 0) return line;
   const std::size_t keep = columns - 1;
@@ -109,4 +122,12 @@ std::string FitToWidth(const std::string& line, std::size_t columns) {
     if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && characters++ == keep) return line.substr(0, i);
   }
   return line;
+}
+
+std::string OneLine(const std::string& text, std::size_t characters) {
+  std::string line = text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  const std::string cut = FitToWidth(line, characters + 1);
+  return cut.size() < line.size() ? cut + "..." : line;
 }

@@ -8,6 +8,7 @@
 struct StatusView {
   std::string encoder = "?";                // "OK", "Off", "Waiting audio", ...
   std::vector<std::string> destinations;    // "127.0.0.1:5000 ok", "... off", "... error: text"
+  std::size_t destinations_on = 0;          // those that are on
 };
 
 // [any-thread] The view of an answer to {"get":null}; fields stay as they are when the
@@ -30,7 +31,15 @@ bool AnswerOk(const std::string& answer, std::string& why);
 // [any-thread] Whether an answer reports a failure: {"ERROR":...}, or no JSON object.
 bool AnswerIsError(const std::string& answer);
 
+// [any-thread] The "warnings" of an answer ({"OK":{"command":"set","warnings":[...]}}),
+// each a text; none when it has none.
+std::vector<std::string> AnswerWarnings(const std::string& answer);
+
 // [any-thread] `line` cut to fit `columns` terminal columns with one to spare (a line
 // that fills the last column makes some terminals wrap); unchanged when `columns` is 0.
 // Each character (not byte) of the UTF-8 text counts as one column.
 std::string FitToWidth(const std::string& line, std::size_t columns);
+
+// [any-thread] `text` for one line of a message: line breaks become spaces, and past
+// `characters` characters it is cut and ends in "...".
+std::string OneLine(const std::string& text, std::size_t characters);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,12 +27,18 @@ void* LibrarySymbol(void* library, const char* name);
 // [any-thread] An export of the library at `path` only when that library is already
 // loaded in this process (it is not loaded here); null otherwise.
 void* LoadedLibrarySymbol(const std::string& path, const char* name);
-// [any-thread] The folder of the running executable (UTF-8), without a trailing separator.
+// [any-thread] The folder of the running executable (UTF-8), without a trailing
+// separator, however long its path is; "" when the system does not say. Never the
+// working folder in its place: a plug-in from there is not the one beside the tool.
 std::string ExecutableDirectory();
+
+// [any-thread] std::fopen of the file at `path` (UTF-8).
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // [control-thread] SIGINT (Ctrl-C), SIGTERM and SIGHUP (the terminal closed) set a flag
 // instead of ending the process, so that the host can stop in order and save the state;
-// a second signal of the same kind ends the process at once. SIGPIPE is ignored: a
+// a second one, of any of the three kinds, ends the process at once, as that signal
+// does by default (a stop that hangs can always be ended). SIGPIPE is ignored: a
 // reader that went away makes writes fail, it does not kill the host before its stop.
 // On Windows: Ctrl-C and Ctrl-Break count as SIGINT, the console's closing as SIGHUP,
 // logoff and shutdown as SIGTERM.

@@ -3,10 +3,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "tool_platform.h"
 
-// A WAV file holds at most 4 GiB; beyond that the writer stops adding samples.
-constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
+namespace {
 
 void Put16(unsigned char* p, std::uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
@@ -16,29 +15,45 @@ void Put32(unsigned char* p, std::uint32_t v) {
   Put16(p, v & 0xFFFF);
   Put16(p + 2, v >> 16);
 }
+void Put64(unsigned char* p, std::uint64_t v) {
+  Put32(p, static_cast<std::uint32_t>(v));
+  Put32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
 
 }  // namespace
 
-std::array<unsigned char, 44> WavHeader(std::uint32_t data_bytes, std::uint32_t sample_rate) {
-  std::array<unsigned char, 44> h{};
-  std::memcpy(h.data(), "RIFF", 4);
-  Put32(h.data() + 4, 36 + data_bytes);
-  std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-  Put32(h.data() + 16, 16);               // fmt chunk size
-  Put16(h.data() + 20, 1);                // PCM
-  Put16(h.data() + 22, 1);                // mono
-  Put32(h.data() + 24, sample_rate);
-  Put32(h.data() + 28, sample_rate * 2);  // bytes per second
-  Put16(h.data() + 32, 2);                // bytes per frame
-  Put16(h.data() + 34, 16);               // bits per sample
-  std::memcpy(h.data() + 36, "data", 4);
-  Put32(h.data() + 40, data_bytes);
+std::array<unsigned char, kWavHeaderBytes> WavHeader(std::uint64_t data_bytes, std::uint32_t sample_rate) {
+  const bool rf64 = data_bytes > kRiffDataLimit;
+  const std::uint64_t riff_bytes = kWavHeaderBytes - 8 + data_bytes;
+  std::array<unsigned char, kWavHeaderBytes> h{};
+  std::memcpy(h.data(), rf64 ? "RF64" : "RIFF", 4);
+  Put32(h.data() + 4, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(riff_bytes));
+  std::memcpy(h.data() + 8, "WAVE", 4);
+  // The room for RF64's sizes; a plain file carries it as a chunk readers skip.
+  std::memcpy(h.data() + 12, rf64 ? "ds64" : "JUNK", 4);
+  Put32(h.data() + 16, 28);
+  if (rf64) {
+    Put64(h.data() + 20, riff_bytes);
+    Put64(h.data() + 28, data_bytes);
+    Put64(h.data() + 36, data_bytes / 2);  // sample frames (mono, 2 bytes each)
+    Put32(h.data() + 44, 0);               // no table of other chunk sizes
+  }
+  std::memcpy(h.data() + 48, "fmt ", 4);
+  Put32(h.data() + 52, 16);               // fmt chunk size
+  Put16(h.data() + 56, 1);                // PCM
+  Put16(h.data() + 58, 1);                // mono
+  Put32(h.data() + 60, sample_rate);
+  Put32(h.data() + 64, sample_rate * 2);  // bytes per second
+  Put16(h.data() + 68, 2);                // bytes per frame
+  Put16(h.data() + 70, 16);               // bits per sample
+  std::memcpy(h.data() + 72, "data", 4);
+  Put32(h.data() + 76, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(data_bytes));
   return h;
 }
 
 bool WavWriter::Open(const std::string& path, std::uint32_t sample_rate) {
   Close();
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = hostplat::OpenFile(path, "wb");
   if (!file_) return false;
   sample_rate_ = sample_rate;
   samples_ = 0;
@@ -49,7 +64,6 @@ bool WavWriter::Open(const std::string& path, std::uint32_t sample_rate) {
 
 bool WavWriter::Append(const std::int16_t* samples, std::size_t count) {
   if (!file_ || !ok_) return false;
-  if ((samples_ + count) * 2 > kMaxDataBytes) return ok_ = false;
   std::vector<unsigned char> bytes(count * 2, 0);
   if (samples)
     for (std::size_t i = 0; i < count; ++i) Put16(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]));
@@ -60,7 +74,7 @@ bool WavWriter::Append(const std::int16_t* samples, std::size_t count) {
 
 bool WavWriter::Close() {
   if (!file_) return ok_;
-  const auto header = WavHeader(static_cast<std::uint32_t>(samples_ * 2), sample_rate_);
+  const auto header = WavHeader(samples_ * 2, sample_rate_);
   if (ok_) ok_ = std::fseek(file_, 0, SEEK_SET) == 0 &&
                  std::fwrite(header.data(), 1, header.size(), file_) == header.size();
   if (std::fclose(file_) != 0) ok_ = false;

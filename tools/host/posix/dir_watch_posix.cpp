@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "no_throw.h"
 #include "tool_platform.h"
 
 namespace hostplat {
@@ -30,11 +31,11 @@ struct DirectoryWatch::Impl {
     if (wd < 0) return;
     relative[wd] = folder;
     if (!recursive) return;
+    // increment(ec): a range-for's ++ throws when reading the folder fails midway.
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(path, ec))
-      if (entry.is_directory(ec))
-        Add(folder.empty() ? entry.path().filename().string()
-                           : folder + "/" + entry.path().filename().string());
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+      if (std::error_code unread; it->is_directory(unread))
+        Add(folder.empty() ? it->path().filename().string() : folder + "/" + it->path().filename().string());
   }
 
   void Run() {
@@ -87,7 +88,7 @@ bool DirectoryWatch::Start(const std::string& directory, bool recursive, Callbac
   impl->callback = std::move(callback);
   impl->Add("");
   if (impl->relative.empty()) return false;
-  impl->thread = std::thread([p = impl.get()] { p->Run(); });
+  impl->thread = std::thread([p = impl.get()] { RunGuarded([p] { p->Run(); }); });
   impl_ = std::move(impl);
   return true;
 }

@@ -34,12 +34,17 @@ void* LoadedLibrarySymbol(const std::string& path, const char* name) {
 }
 
 std::string ExecutableDirectory() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return ".";
-  std::string text(path, static_cast<std::size_t>(length));
-  const auto slash = text.rfind('/');
-  return slash == std::string::npos ? "." : text.substr(0, slash);
+  // readlink cuts the name to the buffer without saying so: only a shorter one is whole.
+  for (std::size_t size = PATH_MAX; size <= (std::size_t{1} << 20); size *= 2) {
+    std::string path(size, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), size);
+    if (length <= 0) return {};
+    if (static_cast<std::size_t>(length) == size) continue;
+    path.resize(static_cast<std::size_t>(length));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  }
+  return {};
 }
 
 namespace {
@@ -49,7 +54,12 @@ std::atomic<int> g_signal{0};
 
 extern "C" void OnInterrupt(int signal_number) {
   int none = 0;
-  g_signal.compare_exchange_strong(none, signal_number);
+  if (g_signal.compare_exchange_strong(none, signal_number)) return;
+  // A second one, whichever it is, ends a stop that hangs: the signal's default action,
+  // once this handler returns (the signal is held until then). Both calls are safe in
+  // a signal handler.
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
 }
 
 }  // namespace
@@ -58,9 +68,8 @@ void InstallInterruptHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  // Back to the default after the first: a second Ctrl-C ends a stop that hangs. No
-  // SA_RESTART, so that a read of stdin returns and json mode stops too.
-  action.sa_flags = SA_RESETHAND;
+  // No SA_RESTART, so that a read of stdin returns and json mode stops too.
+  action.sa_flags = 0;
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }

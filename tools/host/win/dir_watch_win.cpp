@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "no_throw.h"
 #include "tool_platform.h"
 #include "win/wide_text.h"
 
@@ -87,7 +88,7 @@ bool DirectoryWatch::Start(const std::string& directory, bool recursive, Callbac
   impl->recursive = recursive;
   impl->callback = std::move(callback);
   if (!impl->Issue()) return false;
-  impl->thread = std::thread([p = impl.get()] { p->Run(); });
+  impl->thread = std::thread([p = impl.get()] { RunGuarded([p] { p->Run(); }); });
   impl_ = std::move(impl);
   return true;
 }

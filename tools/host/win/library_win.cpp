@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/module_file.h"
 #include "tool_platform.h"
 #include "win/wide_text.h"
 
@@ -29,9 +30,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
                                                                                   : 130;
   int none = 0;
   const bool first = g_stop.compare_exchange_strong(none, static_cast<int>(event + 1) << 8 | code);
-  // A second Ctrl-C or Ctrl-Break goes on to the default handler, which ends the
-  // process at once, as a second signal does on POSIX: it ends a stop that hangs.
-  if (!first && code == 130) return FALSE;
+  // A second event, of any kind, goes on to the default handler, which ends the process
+  // at once, as a second signal does on POSIX: it ends a stop that hangs.
+  if (!first) return FALSE;
   // The process ends when this returns from one of the last three: wait for the stop.
   if (code != 130 && g_handled) WaitForSingleObject(g_handled, kLastEventWaitMs);
   return TRUE;
@@ -57,12 +58,16 @@ void* LoadedLibrarySymbol(const std::string& path, const char* name) {
 }
 
 std::string ExecutableDirectory() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return ".";
-  std::string text = Narrow(path, static_cast<int>(length));
+  // A folder may have a path of up to 32767 characters, far past MAX_PATH: the name is
+  // read with a buffer that grows until it is whole, as the plug-in reads its own.
+  const std::wstring path = platform::ReadUncutName(
+      [](wchar_t* buffer, std::uint32_t capacity) {
+        return static_cast<std::uint32_t>(GetModuleFileNameW(nullptr, buffer, capacity));
+      },
+      MAX_PATH, 32768);
+  std::string text = Narrow(path.c_str(), static_cast<int>(path.size()));
   const auto slash = text.find_last_of("\\/");
-  return slash == std::string::npos ? "." : text.substr(0, slash);
+  return slash == std::string::npos ? std::string() : text.substr(0, slash);
 }
 
 void InstallInterruptHandler() {

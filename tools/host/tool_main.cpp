@@ -1,0 +1,17 @@
+#include "tool_main.h"
+
+#include <exception>
+
+#include "host_log.h"
+
+int RunTool(const std::vector<std::string>& args) {
+  SetToolName(kToolName);
+  try {
+    return ToolMain(args);
+  } catch (const std::exception& e) {
+    ToolMessage(std::string("error: ") + e.what());
+  } catch (...) {
+    ToolMessage("error: an unknown exception");
+  }
+  return 1;
+}
