@@ -6,11 +6,11 @@
 // used all of it. A thread-local of the initial-exec model demands that room, and
 // without it the whole library fails to load. A thread-local of the default model
 // never uses it: the loader makes each thread's copy on that thread's first use, from
-// the heap. The Linux build therefore compiles thread-locals with TLS descriptors
-// (-mtls-dialect=gnu2, src/CMakeLists.txt): the loader places them in the static block
-// when there is room, and then reaching one is a load with no allocation; when there is
-// none, it falls back to the heap copy, made once on each thread's first use. The
-// library always loads.
+// the heap. The Linux build therefore compiles the units that define them with TLS
+// descriptors (-mtls-dialect=gnu2, src/CMakeLists.txt): the loader places them in the
+// static block when there is room, and then reaching one is a load with no allocation;
+// when there is none, it falls back to the heap copy, made once on each thread's first
+// use. The library always loads.
 //
 // The compiler treats a descriptor call as one that keeps every register but its
 // result. glibc's fallback does not keep that promise: on a thread's first use it runs

@@ -48,6 +48,13 @@ std::string Describe(const Growth& g) {
   return text.str();
 }
 
+std::string Describe(const Resources& r) {
+  std::ostringstream text;
+  text << "memory " << r.memory / 1024 << " KiB, handles " << r.handles << ", threads "
+       << r.threads << ", free thread-local slots " << r.free_tls_slots;
+  return text.str();
+}
+
 bool WithinAllowance(const Growth& g) {
   return g.memory <= kMemoryAllowance && g.handles <= kHandleAllowance &&
          g.threads <= kThreadAllowance && g.tls_slots_lost <= kTlsSlotAllowance;
@@ -90,16 +97,18 @@ bool CycleFolder(const std::filesystem::path& folder, int loads) {
     growth = Compare(reference, MeasureResources());
     if (!WithinAllowance(growth)) {
       Say("FAILED after load " + std::to_string(i) + " from " + folder.string() + ": " +
-          Describe(growth) + " since load " + std::to_string(kWarmUp));
+          Describe(growth) + " since load " + std::to_string(kWarmUp) + " (" +
+          Describe(reference) + ")");
       return false;
     }
   }
   Say(folder.string() + " (" + std::to_string(folder.string().size()) + " characters): " +
       std::to_string(loads) + " loads, half of them full cycles; since load " +
-      std::to_string(kWarmUp) + ": " + Describe(growth));
+      std::to_string(kWarmUp) + " (" + Describe(reference) + "): " + Describe(growth));
   return true;
 }
 
+#ifndef _WIN32
 // Linux has no count of free static thread-local room; a library that needs some of it
 // still loading after all the cycles is the check that they took none for good.
 bool StaticRoomLeft() {
@@ -114,6 +123,7 @@ bool StaticRoomLeft() {
   if (!library) Say("FAILED: a library with 128 bytes of initial-exec thread-locals no longer loads: " + error);
   return library != nullptr;
 }
+#endif
 
 }  // namespace
 

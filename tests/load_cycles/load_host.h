@@ -40,7 +40,7 @@ bool IsLoaded(const std::filesystem::path& path);
 
 // What the process holds. A value of -1 was not counted on this platform.
 struct Resources {
-  long long memory = -1;        // bytes: resident (Linux) or private commit (Windows)
+  long long memory = -1;        // bytes: resident (Linux) or committed (Windows)
   long long handles = -1;       // open file descriptors (Linux) or handles (Windows)
   long long threads = -1;
   long long free_tls_slots = -1;  // Windows: how many TlsAlloc calls would succeed

@@ -70,7 +70,7 @@ std::filesystem::path MakeWorkFolder(std::string_view tag, std::size_t length) {
   std::string name = std::filesystem::temp_directory_path().string() + "/q" + std::string(tag) +
                      std::to_string(getpid());
   if (name.size() < length) name.append(length - name.size(), 'x');
-  std::filesystem::remove_all(name);
+  while (std::filesystem::exists(name)) name += 'x';  // two lengths below the shortest name
   std::filesystem::create_directories(name);
   return name;
 }

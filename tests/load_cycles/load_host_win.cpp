@@ -36,18 +36,30 @@ bool IsLoaded(const std::filesystem::path& path) {
 
 namespace {
 
+// The commit charge (PagefileUsage: wine leaves PrivateUsage at 0).
 long long PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
+  PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(),
-                            reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
-    return -1;
-  return static_cast<long long>(counters.PrivateUsage);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return static_cast<long long>(counters.PagefileUsage);
 }
 
+// Counts the handle values that name a handle. GetProcessHandleCount would be the
+// call, but wine answers 0. Handle values are multiples of 4 from 4 on; the count
+// stops after a long run of values that name none.
 long long HandleCount() {
-  DWORD count = 0;
-  return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<long long>(count) : -1;
+  constexpr std::uintptr_t kStep = 4, kLongestGap = 1024;
+  long long count = 0;
+  for (std::uintptr_t value = kStep, gap = 0; gap < kLongestGap; value += kStep) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      ++count;
+      gap = 0;
+    } else {
+      ++gap;
+    }
+  }
+  return count;
 }
 
 long long ThreadCount() {
@@ -93,6 +105,7 @@ std::filesystem::path MakeWorkFolder(std::string_view tag, std::size_t length) {
       std::filesystem::remove_all(entry.path(), ignored);
   std::wstring name = (temp / (prefix + std::to_wstring(GetCurrentProcessId()))).wstring();
   if (name.size() < length) name.append(length - name.size(), L'x');
+  while (std::filesystem::exists(name)) name += L'x';  // this run's, still loaded
   std::filesystem::create_directories(name);
   return name;
 }
