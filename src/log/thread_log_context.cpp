@@ -57,18 +57,21 @@ void GetThreadLogContext(char (&out)[kThreadLogContextSize]) {
 
 const char* ThreadLogContextText() { return HeldContext(); }
 
-ThreadLogContextScope::ThreadLogContextScope(const char* logHeader) {
+ThreadLogContextScope::ThreadLogContextScope(const char* logHeader) : held_(HeldContext()) {
   // Only the text up to its NUL is compared and copied: the guard runs around every
   // chunk of the audio thread.
-  char* const held = HeldContext();
-  const std::size_t from = FirstDifference(logHeader, held);
+  const std::size_t from = FirstDifference(logHeader, held_);
   changed_ = from != kSame;
   if (!changed_) return;
-  for (std::size_t i = 0; (saved_[i] = held[i]) != '\0'; ++i) {
+  for (std::size_t i = 0; (saved_[i] = held_[i]) != '\0'; ++i) {
   }
-  StoreFrom(logHeader, from, held);
+  StoreFrom(logHeader, from, held_);
 }
 
 ThreadLogContextScope::~ThreadLogContextScope() {
-  if (changed_) SetThreadLogContext(saved_);
+  if (!changed_) return;
+  // A scope ends on the thread it began on, so the buffer it found is still this
+  // thread's: no second trip through the accessor.
+  const std::size_t from = FirstDifference(saved_, held_);
+  if (from != kSame) StoreFrom(saved_, from, held_);
 }
