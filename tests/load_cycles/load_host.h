@@ -57,8 +57,13 @@ void RemoveFolder(const std::filesystem::path& folder);
 
 // ---- The host's side of the plug-in (plugin_calls.cpp) ----
 
-// The host's log function: keeps every line (any thread).
+// The host's log function: keeps every line (any thread). Once HostGone has run, a
+// call ends the process with exit code 1.
 void HostLog(std::int32_t level, const char* text);
+// The host's own exit-time clean-up: from here on, the plug-in must not call the host.
+// main registers it after the mode ran, so that it runs before the plug-in's static
+// objects are destroyed (they outlive the unloads, to the end of the process).
+void HostGone();
 // [control-thread] The lines so far; Clear forgets them.
 std::vector<std::string> HostLogLines();
 bool HostLogContains(std::string_view text);

@@ -47,6 +47,17 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return argc % 2 == 0 && options.cycles > 0;
 }
 
+int Run(std::string_view mode, const Options& options) {
+  if (mode == "cycles") return loadhost::RunCycles(options);
+  if (mode == "relative") return loadhost::RunRelativeLoad(options);
+#ifndef _WIN32
+  if (mode == "static-tls") return loadhost::RunStaticTls(options);
+  if (mode == "kept") return loadhost::RunKeptLibraries(options);
+#endif
+  Say("unknown mode: " + std::string(mode));
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,18 +66,15 @@ int main(int argc, char** argv) {
     Say("usage: plugqrnl_load_host cycles|static-tls|kept|relative [--source DIR] [options]");
     return 2;
   }
-  const std::string_view mode = argv[1];
+  int result = 2;
   try {
-    if (mode == "cycles") return loadhost::RunCycles(options);
-    if (mode == "relative") return loadhost::RunRelativeLoad(options);
-#ifndef _WIN32
-    if (mode == "static-tls") return loadhost::RunStaticTls(options);
-    if (mode == "kept") return loadhost::RunKeptLibraries(options);
-#endif
+    result = Run(argv[1], options);
   } catch (const std::exception& e) {
     Say(std::string("FAILED: ") + e.what());
-    return 1;
+    result = 1;
   }
-  Say("unknown mode: " + std::string(mode));
-  return 2;
+  // Registered last, so it runs first at exit: the plug-in's static objects, destroyed
+  // after it, must not reach the host any more.
+  std::atexit(&loadhost::HostGone);
+  return result;
 }

@@ -1,4 +1,7 @@
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -13,6 +16,7 @@ namespace {
 
 std::mutex g_log_mutex;
 std::vector<std::string> g_log_lines;
+std::atomic<bool> g_host_gone{false};
 
 constexpr std::uint32_t kFrames = 256;
 
@@ -35,6 +39,11 @@ void FeedChunk(const PluginDescriptor& d, PluginInstance* instance, int index, b
 }  // namespace
 
 void HostLog(std::int32_t, const char* text) {
+  if (g_host_gone.load()) {
+    std::fputs("load-host: FAILED: the plug-in logged after the host's exit began\n", stdout);
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
   std::lock_guard<std::mutex> lock(g_log_mutex);
   g_log_lines.emplace_back(text ? text : "");
 }
@@ -111,6 +120,8 @@ void CopyPluginFiles(const std::filesystem::path& from, const std::filesystem::p
     std::filesystem::copy_file(from / file, to / file,
                                std::filesystem::copy_options::overwrite_existing);
 }
+
+void HostGone() { g_host_gone.store(true); }
 
 void Say(const std::string& text) { std::cout << "load-host: " << text << std::endl; }
 
