@@ -131,12 +131,9 @@ void FlushLogQueue() {
   CLogQueueEntry entry;
   while (ring->TryPop(entry)) {
     const CQueuedLogRecord record(entry);
-    if (entry.context.View().empty()) {
-      logger->Write(record);
-      continue;
-    }
-    // Restored after each record, also when a sink raises, so a record without a
-    // context finds the flushing thread's own.
+    // Every record is written under its own context, an empty one included: a line
+    // logged for no instance belongs to none, whichever instance's thread drains it.
+    // Restored after each record, also when a sink raises.
     const ThreadLogContextScope context(entry.context.CStr());
     logger->Write(record);
   }

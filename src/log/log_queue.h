@@ -6,7 +6,8 @@
 // into the main logger on an ordinary thread (a host timer, the stop of updates, the
 // deletion of an instance). Each record keeps the log context of the thread that
 // logged it, and the flush writes it under that context, so that a line reaches the
-// host under its own instance's header whichever thread drains the ring.
+// host under its own instance's header whichever thread drains the ring, and a line
+// logged without a context reaches it with no header.
 #pragma once
 
 #include <atomic>
@@ -132,8 +133,8 @@ bool IsLogQueueReady() noexcept;
 
 // [any-thread] Writes every ready record of the ring to the main logger (which applies
 // its own level test), oldest first, and returns when no record is ready. Each record
-// is written under the log context it was logged under (a record without one under
-// the flushing thread's own); the flushing thread's context is the same afterwards.
+// is written under the log context it was logged under (a record logged without one
+// with no header); the flushing thread's context is the same afterwards.
 // Several threads may flush at once; each record is delivered once. Without a ring or
 // a main logger it does nothing. A sink's exception ends the flush (that record is
 // lost).

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/static_tls.h"
+#include "platform/thread_local_access.h"
 #include "text/utf8.h"
 
 namespace {
@@ -12,8 +12,12 @@ constexpr std::size_t kMaxContextBytes = kThreadLogContextSize - 1;
 // Zero-filled for every new thread; a plain array, so it can never fail to exist. Its
 // text always ends in a NUL within the array; the bytes after that NUL are left over
 // from longer texts and are never read as text. Every entry of the host switches it,
-// the audio thread's included, hence the static model.
-thread_local char t_context[kThreadLogContextSize] PLATFORM_STATIC_TLS;
+// the audio thread's included. Reached only through HeldContext.
+thread_local char t_context[kThreadLogContextSize];
+
+// The calling thread's context buffer (platform/thread_local_access.h says why this is
+// the one place that names it).
+PLATFORM_TLS_ACCESSOR char* HeldContext() { return t_context; }
 
 // Where `text` first differs from the held text, or kSame when they are equal. Ends
 // at the held text's NUL at the latest.
@@ -37,7 +41,7 @@ void StoreFrom(const char* text, std::size_t from, char* held) {
 }  // namespace
 
 int SetThreadLogContext(const char* text) {
-  char* const held = t_context;
+  char* const held = HeldContext();
   const std::size_t from = FirstDifference(text, held);
   if (from == kSame) return 0;
   StoreFrom(text, from, held);
@@ -45,25 +49,29 @@ int SetThreadLogContext(const char* text) {
 }
 
 void GetThreadLogContext(char (&out)[kThreadLogContextSize]) {
-  const std::size_t length = std::strlen(t_context);
-  std::memcpy(out, t_context, length);
+  const char* const held = HeldContext();
+  const std::size_t length = std::strlen(held);
+  std::memcpy(out, held, length);
   std::memset(out + length, 0, kThreadLogContextSize - length);
 }
 
-const char* ThreadLogContextText() { return t_context; }
+const char* ThreadLogContextText() { return HeldContext(); }
 
-ThreadLogContextScope::ThreadLogContextScope(const char* logHeader) {
+ThreadLogContextScope::ThreadLogContextScope(const char* logHeader) : held_(HeldContext()) {
   // Only the text up to its NUL is compared and copied: the guard runs around every
   // chunk of the audio thread.
-  char* const held = t_context;
-  const std::size_t from = FirstDifference(logHeader, held);
+  const std::size_t from = FirstDifference(logHeader, held_);
   changed_ = from != kSame;
   if (!changed_) return;
-  for (std::size_t i = 0; (saved_[i] = held[i]) != '\0'; ++i) {
+  for (std::size_t i = 0; (saved_[i] = held_[i]) != '\0'; ++i) {
   }
-  StoreFrom(logHeader, from, held);
+  StoreFrom(logHeader, from, held_);
 }
 
 ThreadLogContextScope::~ThreadLogContextScope() {
-  if (changed_) SetThreadLogContext(saved_);
+  if (!changed_) return;
+  // A scope ends on the thread it began on, so the buffer it found is still this
+  // thread's: no second trip through the accessor.
+  const std::size_t from = FirstDifference(saved_, held_);
+  if (from != kSame) StoreFrom(saved_, from, held_);
 }

@@ -33,6 +33,7 @@ class ThreadLogContextScope {
   ThreadLogContextScope& operator=(const ThreadLogContextScope&) = delete;
 
  private:
+  char* held_;  // the thread's context buffer
   bool changed_;
   char saved_[kThreadLogContextSize];  // the text up to its NUL; valid when changed_
 };

@@ -1,4 +1,4 @@
-// The file of the module (shared library or executable) that holds given code.
+// The file of the module (shared library or executable) that holds the plug-in's code.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,12 @@
 
 namespace platform {
 
-// [any-thread] The path of the module that contains `codeAddress`, or an empty path
-// when it cannot be found or does not fit the platform's longest path.
-std::filesystem::path ModuleFileOf(const void* codeAddress);
+// [any-thread] The absolute path of the module that holds this code (the plug-in's
+// library, or the executable the code is linked into), as it was when the module was
+// loaded: a host that opened it by a relative name and changed its working folder
+// since still gets the module's own folder. Empty when the path cannot be found or does
+// not fit the platform's longest path. The caller owns the result.
+std::filesystem::path ThisModuleFile();
 
 // [any-thread] Reads a name from a call that cuts it to the buffer it is given (the
 // way GetModuleFileNameW does): `read(buffer, capacity)` returns the number of

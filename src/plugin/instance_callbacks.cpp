@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "log/callback_failure.h"
 #include "log/log_queue.h"
 #include "log/log_setup.h"
 #include "plugin/callback_frame.h"
@@ -103,14 +104,24 @@ int plugqrnl_TerminateInstance(PluginInstance* instance) {
 
 void plugqrnl_DeleteInstance(PluginInstance* instance) {
   InstanceFrame("DeleteInstance", instance, NoResult{}, kNullMessage, [](PluginInstance& self) {
+    // The host believes the instance gone once this returns, so every step runs
+    // whatever an earlier one threw (a sink that fails, a storage that cannot name its
+    // file): each failure is logged and the teardown goes on.
+    const auto step = [](auto&& work) {
+      GuardCallback("DeleteInstance", CallbackLog::kMain, work);
+    };
     // Queued lines of this instance reach the host first. The host's services are let
     // go before anything else: their timers and listener would otherwise run on into
     // an instance that is being taken apart.
-    FlushLogQueue();
-    DisconnectInstance(self);
-    self.processing.ReportProcessingSpeed();
-    StoreInstanceState(self);
+    step([] { FlushLogQueue(); });
+    step([&self] { DisconnectInstance(self); });
+    step([&self] { self.processing.ReportProcessingSpeed(); });
+    step([&self] { StoreInstanceState(self); });
     delete &self;
+    // Lines logged while the instance was taken apart (the encoder library's logger
+    // thread delivers its last ones as its instance is deleted) reach the host before
+    // the host may unload the plug-in.
+    step([] { FlushLogQueue(); });
     return NoResult{};
   });
 }

@@ -12,9 +12,9 @@
 
 namespace {
 
-// One set per loaded library. The destructor is the clean-up at unload (process exit
-// or the host's unloading of the library); it has nothing to release, because the
-// encoder library stays loaded until the process ends.
+// One set per process: the library stays loaded once loaded (it pins itself), so the
+// destructor is the clean-up at process exit. It has nothing to release, because the
+// encoder library stays loaded until the process ends too.
 struct LibraryGlobals {
   std::mutex mutex;                  // serialises StaticInit, StaticExit and the clean-up
   std::int32_t static_init_count = 0;

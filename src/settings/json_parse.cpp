@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/istreamwrapper.h>
 #include <rapidjson/memorystream.h>
@@ -102,10 +101,45 @@ class LimitedParse {
   JsonParseResult result_;
 };
 
+// The bytes of a text with a leading byte-order mark taken off: the three bytes EF BB
+// BF together, and only those. A text that begins with part of a mark keeps every byte,
+// so the parser meets the first of them and refuses it as it refuses any other byte
+// that cannot start a value. (RapidJSON's own skipping drops each of the three bytes on
+// its own, and over a stream reads one byte ahead, which moves its offsets.) Tell
+// counts from the start of the text, a mark included, up to the byte that Peek shows.
+template <class ByteStream>
+class MarkSkippingStream {
+ public:
+  using Ch = char;
+
+  explicit MarkSkippingStream(ByteStream& bytes) : bytes_(bytes) {
+    while (held_ < kMarkSize && bytes_.Peek() == kMark[held_]) held_bytes_[held_++] = bytes_.Take();
+    if (held_ == kMarkSize) held_ = 0;  // a whole mark: gone
+  }
+
+  Ch Peek() const { return next_ < held_ ? held_bytes_[next_] : bytes_.Peek(); }
+  Ch Take() { return next_ < held_ ? held_bytes_[next_++] : bytes_.Take(); }
+  std::size_t Tell() const { return bytes_.Tell() - (held_ - next_); }
+
+  // Output, which the reader never uses on an input stream.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  static constexpr std::size_t kMarkSize = 3;
+  static constexpr char kMark[kMarkSize] = {'\xEF', '\xBB', '\xBF'};
+
+  ByteStream& bytes_;
+  char held_bytes_[kMarkSize] = {};  // the bytes taken while looking for a mark
+  std::size_t held_ = 0;
+  std::size_t next_ = 0;
+};
+
 template <class ByteStream>
 JsonParseResult Parse(ByteStream& bytes, JsonDocument& document) {
-  // The encoded stream skips a leading byte-order mark.
-  rapidjson::EncodedInputStream<rapidjson::UTF8<>, ByteStream> input(bytes);
+  MarkSkippingStream<ByteStream> input(bytes);
   LimitedParse<decltype(input)> parse(input);
   JsonDocument parsed;
   parsed.Populate(parse);

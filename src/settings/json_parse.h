@@ -3,10 +3,12 @@
 // Requests of the command protocol, the state file and the texts of the host's preset
 // manager all come through here, so they all obey the same rules: strict JSON (no
 // comments, no trailing commas, no NaN), valid UTF-8 with a leading byte-order mark
-// skipped, only whitespace after the root value (a NUL byte ends the text), and arrays
-// and objects nested at most kMaxJsonDepth levels. The parse keeps its own state on the
-// heap rather than on the stack and stops at the first level too deep, so a document it
-// gives can be walked recursively on any thread.
+// skipped (the three bytes EF BB BF together; a text that begins with only part of one
+// is refused like any other that begins with a byte no value can start with), only
+// whitespace after the root value (a NUL byte ends the text), and arrays and objects
+// nested at most kMaxJsonDepth levels. The parse keeps its own state on the heap rather
+// than on the stack and stops at the first level too deep, so a document it gives can
+// be walked recursively on any thread.
 //
 // [any-thread] Keeps no state. The document is the caller's; on failure it keeps the
 // value it had.
@@ -30,7 +32,9 @@ enum class JsonParseFailure {
 struct JsonParseResult {
   JsonParseFailure failure = JsonParseFailure::kNone;
   rapidjson::ParseErrorCode code = rapidjson::kParseErrorNone;
-  std::size_t offset = 0;  // bytes from the start of the text, a byte-order mark included
+  // Where the parse failed: bytes from the start of the text (a byte-order mark
+  // included) to the byte it could not take, the same for a text and for a stream.
+  std::size_t offset = 0;
 
   explicit operator bool() const { return failure == JsonParseFailure::kNone; }
 };

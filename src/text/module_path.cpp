@@ -2,6 +2,4 @@
 
 #include "platform/module_file.h"
 
-std::filesystem::path GetModulePath() {
-  return platform::ModuleFileOf(reinterpret_cast<const void*>(&GetModulePath));
-}
+std::filesystem::path GetModulePath() { return platform::ThisModuleFile(); }

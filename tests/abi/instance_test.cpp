@@ -124,8 +124,10 @@ TEST_F(AbiInstance, ProcessAudioReportsANullInstanceOnlyThroughTheRing) {
   d.ProcessAudio(nullptr, nullptr, nullptr);
   EXPECT_FALSE(log.Contains("plugqrnl_ProcessAudio without valid instance"));
   DrainAsyncLog();
+  // Drained under the carrier instance's header, yet written with none: it belongs to
+  // no instance.
   const PluginLogLine line = log.Find("plugqrnl_ProcessAudio without valid instance");
-  EXPECT_TRUE(line.text.ends_with("plugqrnl_ProcessAudio without valid instance")) << line.text;
+  EXPECT_EQ(line.text, "plugqrnl_ProcessAudio without valid instance");
   EXPECT_EQ(line.level, 2);
 }
 

@@ -236,6 +236,24 @@ TEST_F(AbiState, StateNamesKeepOnlyTheirLastComponent) {
   }
 }
 
+TEST_F(AbiState, ABaseDirectoryThatIsNotUtf8StillLetsTheInstanceGo) {
+  LendPresetManager("presets\xFF");
+  PluginInstance* instance = Create();
+  ASSERT_NE(instance, nullptr);
+  // From here the instance alone holds the provider, so its deletion shows when the
+  // instance goes.
+  d.FreeParameters(parameters);
+  parameters = d.NewParameters();
+  ChangeSettings(instance);  // the delete's save has something to write
+  log.Clear();
+  Delete(instance);
+  const std::string failure =
+      "[abi] DeleteInstance: unexpected exception: filesystem error: Cannot convert character "
+      "sequence";
+  EXPECT_EQ(log.Find("DeleteInstance: unexpected exception: ").text.rfind(failure, 0), 0u);
+  EXPECT_TRUE(log.Contains("deleting CPreset_Provider_Custom"));
+}
+
 TEST_F(AbiState, ANullBaseDirectoryKeepsTheEarlierProvider) {
   LendPresetManager("/base");
   LendPresetManager(nullptr);

@@ -80,15 +80,15 @@ TEST_F(AbiUpdate, AudioLinesReachTheHostUnderTheirOwnInstanceWhoeverDrainsThem) 
   const int drainOfA = host.Live(kTimers)[0];
   d.StartUpdate(b, host.Handle());
   log.Clear();
-  // A line of B, then one logged without any context, both drained by A's timer, whose
-  // thread works under A's header: B's keeps B's, the other gets A's as it always did.
+  // A line of B, then one logged for no instance, both drained by A's timer, whose
+  // thread works under A's header: B's keeps B's, the other carries no header at all.
   Unaligned(b);
   Chunk chunk;
   d.ProcessAudio(nullptr, chunk.in, chunk.out);
   ASSERT_TRUE(host.Tick(drainOfA));
   const std::vector<std::string> drainedByTimer = {
       "[instB] plugqrnl_ProcessAudio with unaligned pointers",
-      "[instA] plugqrnl_ProcessAudio without valid instance"};
+      "plugqrnl_ProcessAudio without valid instance"};
   std::vector<std::string> texts;
   for (const PluginLogLine& line : log.Lines()) texts.push_back(line.text);
   EXPECT_EQ(texts, drainedByTimer);
@@ -96,9 +96,11 @@ TEST_F(AbiUpdate, AudioLinesReachTheHostUnderTheirOwnInstanceWhoeverDrainsThem) 
   // The same when A's stop drains the ring on the host's control thread.
   log.Clear();
   Unaligned(b);
+  d.ProcessAudio(nullptr, chunk.in, chunk.out);
   d.StopUpdate(a);
-  ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_EQ(log.Lines()[0].text, "[instB] plugqrnl_ProcessAudio with unaligned pointers");
+  texts.clear();
+  for (const PluginLogLine& line : log.Lines()) texts.push_back(line.text);
+  EXPECT_EQ(texts, drainedByTimer);
 }
 
 TEST_F(AbiUpdate, WithoutAServicesTableStartUpdateRefusesAndTheInstanceLivesOn) {

@@ -61,8 +61,13 @@ TEST_F(ProcessJsonTest, RepliesOfANewInstance) {
       {R"~({"get":null} x)~", kBad, false},
       {R"~({"get":null}{})~", kBad, false},
       {R"~({"get":nul})~", kBad, false},
-      // A byte-order mark is skipped; whitespace around the root is fine.
+      // A byte-order mark is skipped; whitespace around the root is fine. Only a whole
+      // mark is: a text that begins with part of one is no JSON.
       {"\xEF\xBB\xBF{\"_ico\":null} \r\n\t", R"~({"_ico":""})~", false},
+      {"\xEF{\"_ico\":null}", kBad, false},
+      {"\xEF\xBB{\"_ico\":null}", kBad, false},
+      {"\xBB\xBF{\"_ico\":null}", kBad, false},
+      {"\xBF{\"_ico\":null}", kBad, false},
       // Names that are no command.
       {R"~({"GET":null})~", Error("GET", "unknown command"), false},
       {R"~({"Set":{}})~", Error("Set", "unknown command"), false},

@@ -77,7 +77,7 @@ TEST_F(StateEventTest, EachKindOfEvent) {
       {"unreadable", 2, "state.json", "{} {}",
        {"State has been created/updated on storage",
         "Loading state.json: failed to read file (JSON Parsing error 2:The document root must "
-        "not be followed by other values. @offset=4)",
+        "not be followed by other values. @offset=3)",
         "Loading state.json: the file is kept as it is until the settings change",
         "State update from storage failed"},
        false},

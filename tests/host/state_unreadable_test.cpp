@@ -51,7 +51,7 @@ TEST_F(UnreadableStateTest, SurvivesLoadSaveAndDeleteAndIsKeptAsideOnARealChange
        "member. @offset=14 [truncated?])"},
       {"not JSON", "{} {}", 0,
        "Loading state.json: failed to read file (JSON Parsing error 2:The document root must not "
-       "be followed by other values. @offset=4)"},
+       "be followed by other values. @offset=3)"},
       {"invalid UTF-8", "{\"settings\": {\"x\": \"\xC3\"}}", 0, ""},
       {"no settings", "{\"preset\": {}}", 0, "Loading state.json: no settings"},
       {"refused open", "{}", EACCES, "Loading state.json: failed to read file (" + platform::ErrorCodeText(EACCES) + ")"},

@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <deque>
+#include <sstream>
 #include <variant>
 
+#include "settings/json_parse.h"
 #include "storage/json_file.h"
 #include "storage/preset_provider_memory.h"
 #include "support/file_text.h"
@@ -70,21 +72,26 @@ TEST(ReadJSONDocument, MapsEachParseFailureToItsCodeAndText) {
   const ReadCase cases[] = {
       {"{\"a\": [1, 2.5]}", 0, ""},
       {"\xEF\xBB\xBF{}", 0, ""},
+      // Only a whole byte-order mark is passed over.
+      {"\xEF{}", kStorageTruncatedJson,
+       "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]"},
+      {"\xBB\xBF{}", kStorageTruncatedJson,
+       "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]"},
       {"", kStorageEmptyFile, "File is empty"},
       {" \r\n\t", kStorageEmptyFile, "File is empty"},
       {"{", kStorageTruncatedJson,
        "JSON Parsing error 4:Missing a name for object member. @offset=1 [truncated?]"},
       {"{\"a\":", kStorageTruncatedJson, "JSON Parsing error 3:Invalid value. @offset=5 [truncated?]"},
       {"{}x", kStorageJsonError,
-       "JSON Parsing error 2:The document root must not be followed by other values. @offset=3"},
+       "JSON Parsing error 2:The document root must not be followed by other values. @offset=2"},
       {"{\"a\":\"\xFF\"}", kStorageJsonError,
-       "JSON Parsing error 12:Invalid encoding in string. @offset=7"},
+       "JSON Parsing error 12:Invalid encoding in string. @offset=6"},
       {"{\"a\":\"\\udc00\"}", kStorageJsonError,
        "JSON Parsing error 9:The surrogate pair in string is invalid."},
-      {"1e999", kStorageJsonError, "JSON Parsing error 13:Number too big to be stored in double. @offset=1"},
-      {"]", kStorageTruncatedJson, "JSON Parsing error 3:Invalid value. @offset=1 [truncated?]"},
+      {"1e999", kStorageJsonError, "JSON Parsing error 13:Number too big to be stored in double. @offset=0"},
+      {"]", kStorageTruncatedJson, "JSON Parsing error 3:Invalid value. @offset=0 [truncated?]"},
       {past_cap.c_str(), kStorageJsonError,
-       "JSON Parsing error 16:Nesting deeper than 256 levels. @offset=257"},
+       "JSON Parsing error 16:Nesting deeper than 256 levels. @offset=256"},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -101,6 +108,47 @@ TEST(ReadJSONDocument, MapsEachParseFailureToItsCodeAndText) {
       EXPECT_TRUE(document.IsObject());
     }
   }
+}
+
+// The state file and the requests share one reader: a text and a stream of the same
+// bytes give the same result at the same offset.
+void ExpectBothPathsRead(const std::string& text, rapidjson::ParseErrorCode code,
+                         std::size_t offset = 0) {
+  SCOPED_TRACE(text);
+  JsonDocument fromText;
+  const JsonParseResult parsedText = ParseJson(text, fromText);
+  std::istringstream bytes(text);
+  JsonDocument fromStream;
+  const JsonParseResult parsedStream = ParseJson(bytes, fromStream);
+  EXPECT_EQ(parsedText.code, code);
+  EXPECT_EQ(parsedStream.code, code);
+  if (code == rapidjson::kParseErrorNone) return;
+  EXPECT_EQ(parsedText.offset, offset);
+  EXPECT_EQ(parsedStream.offset, offset);
+}
+
+TEST(ParseJson, OnlyAWholeByteOrderMarkIsPassedOver) {
+  ExpectBothPathsRead("\xEF\xBB\xBF{}", rapidjson::kParseErrorNone);
+  ExpectBothPathsRead("\xEF\xBB\xBF", rapidjson::kParseErrorDocumentEmpty, 3);
+  // Part of a mark is no JSON, refused at its first byte; nor is a second mark.
+  for (const char* text : {"\xEF{}", "\xEF\xBB{}", "\xBB\xBF{}", "\xBF{}"})
+    ExpectBothPathsRead(text, rapidjson::kParseErrorValueInvalid, 0);
+  ExpectBothPathsRead("\xEF\xBB\xBF\xEF\xBB\xBF{}", rapidjson::kParseErrorValueInvalid, 3);
+}
+
+TEST(ParseJson, OffsetsCountToTheByteThatCouldNotBeTaken) {
+  const struct {
+    const char* text;
+    rapidjson::ParseErrorCode code;
+    std::size_t offset;  // a mark included
+  } cases[] = {
+      {"]", rapidjson::kParseErrorValueInvalid, 0},
+      {"{}x", rapidjson::kParseErrorDocumentRootNotSingular, 2},
+      {"\xEF\xBB\xBF{}x", rapidjson::kParseErrorDocumentRootNotSingular, 5},
+      {"{\"a\":\"\xFF\"}", rapidjson::kParseErrorStringInvalidEncoding, 6},
+      {"{\"a\":tru}", rapidjson::kParseErrorValueInvalid, 8},
+  };
+  for (const auto& c : cases) ExpectBothPathsRead(c.text, c.code, c.offset);
 }
 
 TEST(ReadJSONDocument, MissingFileGivesNoSuchFile) {

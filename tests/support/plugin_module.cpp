@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/dynamic_library.h"
 #include "text/module_path.h"
@@ -21,9 +22,14 @@ constexpr const char* kPluginFile = "plugqrnl.so";
 std::mutex g_log_mutex;
 std::vector<PluginLogLine> g_log_lines;
 bool g_log_active = false;
+bool g_log_throw_next = false;
 
 void RecordLine(int32_t level, const char* text) {
   std::lock_guard<std::mutex> lock(g_log_mutex);
+  if (g_log_throw_next) {
+    g_log_throw_next = false;
+    throw std::runtime_error("host log failed");
+  }
   g_log_lines.push_back(PluginLogLine{level, text ? text : ""});
 }
 
@@ -73,6 +79,7 @@ PluginHostLog::~PluginHostLog() {
   std::lock_guard<std::mutex> lock(g_log_mutex);
   g_log_lines.clear();
   g_log_active = false;
+  g_log_throw_next = false;
 }
 
 std::vector<PluginLogLine> PluginHostLog::Lines() const {
@@ -96,6 +103,11 @@ PluginLogLine PluginHostLog::Find(std::string_view text) const {
 void PluginHostLog::Clear() {
   std::lock_guard<std::mutex> lock(g_log_mutex);
   g_log_lines.clear();
+}
+
+void PluginHostLog::ThrowAtNextLine() {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_log_throw_next = true;
 }
 
 void PluginHostLog::SetLevel(int level) { PluginModule::Get().Descriptor().SetLogLevel(level); }

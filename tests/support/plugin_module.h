@@ -60,4 +60,7 @@ class PluginHostLog {
   PluginLogLine Find(std::string_view text) const;
   void Clear();
   void SetLevel(int level);
+  // The next line the host receives is not recorded: the log function throws
+  // std::runtime_error("host log failed") instead, as a failing host logger would.
+  void ThrowAtNextLine();
 };

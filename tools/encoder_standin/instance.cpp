@@ -56,6 +56,9 @@ Instance::Instance(int serial)
 }
 
 Instance::~Instance() {
+  // A parting line, as a library may log while it takes an instance apart: the logger
+  // thread delivers it before the destructor returns.
+  if (const std::optional<std::string> line = PartingLogLine()) QueueLog(1, line->c_str());
   StopSender();
   {
     std::lock_guard lock(log_mutex_);

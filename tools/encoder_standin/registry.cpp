@@ -23,6 +23,7 @@ bool SendersHeldByEnvironment() {
   return value && *value && std::string(value) != "0";
 }
 std::atomic<bool> g_senders_paused{SendersHeldByEnvironment()};
+std::optional<std::string> g_parting_log;  // under g_mutex
 // The live instances again, for the feed: written under g_mutex, read without it.
 // Slots below g_slots_used are scanned; a free slot is null.
 std::atomic<Instance*> g_slots[kMaxLiveInstances];
@@ -79,6 +80,16 @@ bool FailureSwitch(unsigned flag) { return (g_failures.load() & flag) != 0; }
 
 bool SendersPaused() { return g_senders_paused.load(); }
 
+std::optional<std::string> PartingLogLine() {
+  std::lock_guard lock(g_mutex);
+  return g_parting_log;
+}
+
+QRNL_STANDIN_API void qrnlTestSetPartingLog(const char* text) {
+  std::lock_guard lock(g_mutex);
+  g_parting_log = text ? std::optional<std::string>(text) : std::nullopt;
+}
+
 QRNL_STANDIN_API void qrnlTestPauseSenders(int paused) { g_senders_paused.store(paused != 0); }
 
 QRNL_STANDIN_API void qrnlTestSetFailures(unsigned flags) { g_failures.store(flags); }
@@ -90,6 +101,7 @@ QRNL_STANDIN_API void qrnlTestReset() {
   SetConfiguredInterfaces(nullptr);
   std::lock_guard lock(g_mutex);
   g_next_serial = 1;
+  g_parting_log.reset();
 }
 
 QRNL_STANDIN_API int qrnlTestLiveInstances() {

@@ -2,6 +2,7 @@
 // journal.
 #pragma once
 
+#include <optional>
 #include <string>
 
 class Instance;
@@ -23,5 +24,7 @@ Instance* FindFedInstance(void* handle);
 std::string HandleName(void* handle);
 
 bool FailureSwitch(unsigned flag);
+// The line that instances log as they are deleted (qrnlTestSetPartingLog), if any.
+std::optional<std::string> PartingLogLine();
 // Whether tests hold every sender thread (qrnlTestPauseSenders).
 bool SendersPaused();

@@ -74,6 +74,10 @@ QRNL_STANDIN_API void qrnlTestPauseSenders(int paused);
 QRNL_STANDIN_API int qrnlTestEmitLog(void* handle, int type, const char* text);
 // Returns once every queued log line has been handed to the logger callback.
 QRNL_STANDIN_API void qrnlTestFlushLog(void* handle);
+// Every instance deleted from now on logs `text` (type 1) as it is taken apart; its
+// logger thread delivers the line before qrnlEncoderDeleteInstance returns. Null: no
+// such line; reset clears it too.
+QRNL_STANDIN_API void qrnlTestSetPartingLog(const char* text);
 // Calls the instance's RDS callback on the calling thread; 0 when none is set.
 QRNL_STANDIN_API int qrnlTestEmitRds(void* handle, unsigned char value);
 

@@ -4,11 +4,13 @@
 
 namespace platform {
 
-std::filesystem::path ModuleFileOf(const void* codeAddress) {
+// The loader keeps each module's full path from its load on: a relative name the host
+// passed and a later change of its working folder do not show here.
+std::filesystem::path ThisModuleFile() {
   HMODULE module = nullptr;
   if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          static_cast<LPCWSTR>(codeAddress), &module))
+          reinterpret_cast<LPCWSTR>(&ThisModuleFile), &module))
     return {};
   // The platform cuts a name that does not fit the buffer: grow it up to the longest
   // path Windows has rather than take a cut name.

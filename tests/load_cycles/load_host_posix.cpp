@@ -1,0 +1,83 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "load_cycles/load_host.h"
+
+namespace loadhost {
+
+const char* const kPluginFile = "plugqrnl.so";
+const char* const kEncoderFile = "libQuarnelEncoder.so";
+const char* const kDecoyFile = "libQuarnelEncoderNoReload.so";
+
+std::filesystem::path ExecutableFolder() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+void* OpenLibrary(const std::filesystem::path& path, std::string& error) {
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* text = dlerror();
+    error = text ? text : "unknown error";
+  }
+  return library;
+}
+
+void CloseLibrary(void* library) { dlclose(library); }
+
+void* LibraryExport(void* library, const char* name) { return dlsym(library, name); }
+
+bool IsLoaded(const std::filesystem::path& path) {
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return false;
+  dlclose(library);  // only the reference NOLOAD took
+  return true;
+}
+
+namespace {
+
+long long CountEntries(const char* folder) {
+  std::error_code error;
+  long long count = 0;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error))
+    ++count;
+  return error ? -1 : count;
+}
+
+long long ResidentBytes() {
+  long long size = 0, resident = 0;
+  std::FILE* file = std::fopen("/proc/self/statm", "r");
+  if (file == nullptr) return -1;
+  const bool read = std::fscanf(file, "%lld %lld", &size, &resident) == 2;
+  std::fclose(file);
+  return read ? resident * sysconf(_SC_PAGESIZE) : -1;
+}
+
+}  // namespace
+
+Resources MeasureResources() {
+  Resources r;
+  r.memory = ResidentBytes();
+  r.handles = CountEntries("/proc/self/fd");
+  r.threads = CountEntries("/proc/self/task");
+  return r;
+}
+
+std::filesystem::path MakeWorkFolder(std::string_view tag, std::size_t length) {
+  std::string name = std::filesystem::temp_directory_path().string() + "/q" + std::string(tag) +
+                     std::to_string(getpid());
+  if (name.size() < length) name.append(length - name.size(), 'x');
+  while (std::filesystem::exists(name)) name += 'x';  // two lengths below the shortest name
+  std::filesystem::create_directories(name);
+  return name;
+}
+
+void RemoveFolder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace loadhost
