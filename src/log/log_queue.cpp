@@ -146,10 +146,18 @@ std::uint64_t LogQueueDroppedCount() noexcept {
   return ring ? ring->Dropped() : 0;
 }
 
-std::uint64_t LogQueuePendingCount() noexcept {
+std::uint64_t LogQueueClaimedCount() noexcept {
   const CLogQueue* ring = ReadyRing();
-  if (ring == nullptr) return 0;
-  const std::uint64_t taken = ring->DequeuePosition();
-  const std::uint64_t claimed = ring->EnqueuePosition();
+  return ring ? ring->EnqueuePosition() : 0;
+}
+
+std::uint64_t LogQueueTakenCount() noexcept {
+  const CLogQueue* ring = ReadyRing();
+  return ring ? ring->DequeuePosition() : 0;
+}
+
+std::uint64_t LogQueuePendingCount() noexcept {
+  const std::uint64_t taken = LogQueueTakenCount();
+  const std::uint64_t claimed = LogQueueClaimedCount();
   return claimed > taken ? claimed - taken : 0;
 }

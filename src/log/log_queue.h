@@ -149,3 +149,10 @@ std::uint64_t LogQueueDroppedCount() noexcept;
 // [any-thread] About how many records wait in the process ring (claimed positions not
 // yet taken; exact only while nobody logs or flushes).
 std::uint64_t LogQueuePendingCount() noexcept;
+
+// [any-thread] How many records producers have claimed cells for, and how many flushes
+// have taken out, since the process ring was built (0 without a ring). A record claimed
+// but not yet filled holds up every record behind it, so whoever needs all records
+// logged so far delivered flushes until the taken count reaches the claimed one.
+std::uint64_t LogQueueClaimedCount() noexcept;
+std::uint64_t LogQueueTakenCount() noexcept;

@@ -38,10 +38,11 @@ struct Calls {
     c->files.emplace_back(kind, Utf8FromUtf16(path));
     c->changed.notify_all();
   }
+  // A deadline that only a fault reaches: a busy machine (or wine) may take seconds.
   template <typename Done>
   bool WaitFor(Done done) {
     std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, 5s, [&] { return done(); });
+    return changed.wait_for(lock, 30s, [&] { return done(); });
   }
   int Count() {
     std::lock_guard<std::mutex> lock(mutex);

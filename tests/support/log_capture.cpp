@@ -1,7 +1,9 @@
 #include "support/log_capture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "log/log_queue.h"
 #include "log/log_setup.h"
@@ -17,8 +19,22 @@ void Record(std::int32_t level, const char* text) {
   g_lines.push_back(LogLine{level, text ? text : ""});
 }
 
+// Delivers every record logged before the call. One flush is not always enough: a
+// record whose producer on another thread (the encoder library's logger thread, say)
+// has claimed its cell but not yet filled it holds up the records behind it, and on a
+// busy machine that producer may wait for a processor a long while.
+void DrainRing() {
+  const std::uint64_t claimed = LogQueueClaimedCount();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    FlushLogQueue();
+    if (LogQueueTakenCount() >= claimed || std::chrono::steady_clock::now() > deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void FlushIf(bool flush) {
-  if (flush) FlushLogQueue();
+  if (flush) DrainRing();
 }
 
 }  // namespace
@@ -37,7 +53,7 @@ LogCapture::LogCapture(LogLevel level) : savedLevel_(GetSavedLogLevel()) {
 }
 
 LogCapture::~LogCapture() {
-  FlushLogQueue();
+  DrainRing();
   InstallHostLogCallback(nullptr);
   SetLogLevel(savedLevel_);
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -76,7 +92,7 @@ std::size_t LogCapture::Count(LogLevel level, bool flush) const {
 }
 
 void LogCapture::Clear() {
-  FlushLogQueue();
+  DrainRing();
   std::lock_guard<std::mutex> lock(g_mutex);
   g_lines.clear();
 }

@@ -14,7 +14,8 @@
 //
 //   LogCapture quiet(LL_WARN);            // records only WARN and more severe
 //
-// Every query drains the asynchronous ring first (FlushLogQueue), so LOGA lines are
+// Every query drains the asynchronous ring first, up to every record logged before it
+// (also one that another thread is still writing into the ring), so LOGA lines are
 // seen too; pass flush = false to look only at what has arrived. Works on Linux and
 // under wine; callbacks may come from any thread.
 #pragma once

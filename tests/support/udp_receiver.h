@@ -22,8 +22,10 @@ class UdpReceiver {
 
   bool IsOpen() const { return socket_ != -1; }
   std::uint16_t Port() const { return port_; }
-  // One datagram, or nothing when none arrives within `timeout_ms`.
-  std::optional<std::vector<unsigned char>> Receive(int timeout_ms = 2000);
+  // One datagram, or nothing when none arrives within `timeout_ms`. The default is
+  // generous: on a busy machine the sender thread may wait long for a processor, and
+  // the wait costs only when a datagram is missing.
+  std::optional<std::vector<unsigned char>> Receive(int timeout_ms = 10000);
 
  private:
   std::intptr_t socket_ = -1;

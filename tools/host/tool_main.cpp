@@ -3,8 +3,10 @@
 #include <exception>
 
 #include "host_log.h"
+#include "tool_platform.h"
 
 int RunTool(const std::vector<std::string>& args) {
+  hostplat::LineBufferStdout();
   SetToolName(kToolName);
   try {
     return ToolMain(args);

@@ -12,5 +12,6 @@
 extern const char* const kToolName;  // "qrnl-host"
 int ToolMain(const std::vector<std::string>& args);
 
-// [control-thread] ToolMain(args); 1 after "<tool>: error: <what>" when it threw.
+// [control-thread] ToolMain(args) with stdout line-buffered (hostplat::LineBufferStdout);
+// 1 after "<tool>: error: <what>" when it threw.
 int RunTool(const std::vector<std::string>& args);

@@ -55,6 +55,11 @@ const char* InterruptName();
 // waits (a few seconds at most) for this call.
 void InterruptHandled();
 
+// [control-thread] Has stdout hand over every line as soon as it is written, also to a
+// file or a pipe (where the C library would otherwise collect output until exit), so
+// that a script that waits for a line sees it when it is printed. RunTool calls it
+// before any output.
+void LineBufferStdout();
 // [any-thread] Whether stdout is a terminal (the live status line overwrites itself).
 bool StdoutIsTerminal();
 // [any-thread] The width of the terminal on stdout in columns; 0 when it is none or the

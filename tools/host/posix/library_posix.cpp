@@ -5,6 +5,7 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 
 #include "tool_platform.h"
 
@@ -92,6 +93,8 @@ const char* InterruptName() {
 }
 
 void InterruptHandled() {}
+
+void LineBufferStdout() { std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); }
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 

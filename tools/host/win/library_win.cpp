@@ -95,6 +95,10 @@ void InterruptHandled() {
   if (g_handled) SetEvent(g_handled);
 }
 
+// The Windows C runtime takes _IOLBF for full buffering: without a buffer every
+// printf reaches the file or pipe whole, at once.
+void LineBufferStdout() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
+
 bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 std::size_t TerminalColumns() {
