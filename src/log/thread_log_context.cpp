@@ -38,15 +38,17 @@ void StoreFrom(const char* text, std::size_t from, char* held) {
   held[i] = '\0';
 }
 
-}  // namespace
-
-int SetThreadLogContext(const char* text) {
-  char* const held = HeldContext();
+// Makes `text` the held one, writing only from where they differ; 1 when it changed.
+int Store(const char* text, char* held) {
   const std::size_t from = FirstDifference(text, held);
   if (from == kSame) return 0;
   StoreFrom(text, from, held);
   return 1;
 }
+
+}  // namespace
+
+int SetThreadLogContext(const char* text) { return Store(text, HeldContext()); }
 
 void GetThreadLogContext(char (&out)[kThreadLogContextSize]) {
   const char* const held = HeldContext();
@@ -69,9 +71,7 @@ ThreadLogContextScope::ThreadLogContextScope(const char* logHeader) : held_(Held
 }
 
 ThreadLogContextScope::~ThreadLogContextScope() {
-  if (!changed_) return;
   // A scope ends on the thread it began on, so the buffer it found is still this
   // thread's: no second trip through the accessor.
-  const std::size_t from = FirstDifference(saved_, held_);
-  if (from != kSame) StoreFrom(saved_, from, held_);
+  if (changed_) Store(saved_, held_);
 }

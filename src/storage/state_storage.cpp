@@ -131,8 +131,8 @@ JsonDocument CStateStorage::BuildSettingsDocument(std::uint32_t options) {
   return SettingsDocument(owner_->StoredSettings(), options);
 }
 
-void CStateStorage::SetStoredSettings(const CSettings& settings) {
-  stored_settings_ = SettingsDocument(settings, kWriteOptions);
+void CStateStorage::NoteFileSettings(const CSettings& settings) {
+  file_settings_ = SettingsDocument(settings, kWriteOptions);
 }
 
 bool CStateStorage::LoadState() {
@@ -162,7 +162,7 @@ bool CStateStorage::LoadState() {
     const CJsonReport report = ReadJson(settings->value, owner_->StoredSettings(), kReadOptions);
     LogIgnored("LoadState: settings", report);
     collected.Merge(report);
-    SetStoredSettings(owner_->StoredSettings());
+    NoteFileSettings(owner_->StoredSettings());
   }
   if (!collected.ok) LOGM(LL_ERROR, "LoadState: failed to reload settings:", collected.GetText());
   if (const auto preset = state_.FindMember("preset"); preset != state_.MemberEnd()) {
@@ -202,7 +202,7 @@ void CStateStorage::KeepUnreadable() {
   // not in it, and is written by the next save. When the storage never read nor wrote
   // the file, the settings in force now are all there is to go by.
   keep_unreadable_ = true;
-  if (stored_settings_.IsNull()) stored_settings_ = BuildSettingsDocument(kWriteOptions);
+  if (file_settings_.IsNull()) file_settings_ = BuildSettingsDocument(kWriteOptions);
   // The storage no longer holds what was last read or written: settings equal to that
   // are a change against the damaged file.
   state_.SetNull();
@@ -219,7 +219,7 @@ bool CStateStorage::SaveSettingsState() {
 bool CStateStorage::SaveLocked(CPreset_Provider& provider) {
   JsonDocument document = BuildSettingsDocument(kWriteOptions);
   if (document == state_) return true;
-  if (keep_unreadable_ && document == stored_settings_) return true;
+  if (keep_unreadable_ && document == file_settings_) return true;
   if (provider.IsReadOnly() || read_only_) {
     if (document != refused_) {
       LOGM(LL_VERB3, "Settings changes detected (but state is read-only)");
@@ -239,7 +239,7 @@ bool CStateStorage::SaveLocked(CPreset_Provider& provider) {
     LOGM(LL_ERROR, "Failed to save settings state", " (", provider.ErrorText(), ")");
     return false;
   }
-  stored_settings_ = CopyDocument(document);
+  file_settings_ = CopyDocument(document);
   state_.Swap(document);
   keep_unreadable_ = false;
   return true;
@@ -288,7 +288,7 @@ StateSyncResult CStateStorage::SynchronizeLocked(CPreset_Provider& provider) {
     LOGM(LL_ERROR, "SynchronizeStateLoad: failed to reload settings:", collected.GetText());
     return {true, false};
   }
-  SetStoredSettings(copy);
+  NoteFileSettings(copy);
   if (copy == owner_->StoredSettings()) {
     Debug("state file event on storage, there was no change");
     return {};

@@ -98,7 +98,7 @@ class CStateStorage {
  private:
   JsonDocument BuildSettingsDocument(std::uint32_t options);
   // [owner's settings lock held] Notes that the file holds `settings`.
-  void SetStoredSettings(const CSettings& settings);
+  void NoteFileSettings(const CSettings& settings);
   bool SaveLocked(CPreset_Provider& provider);
   bool InitializeDefaultLocked(CPreset_Provider& provider);
   void KeepUnreadable();
@@ -116,9 +116,9 @@ class CStateStorage {
   // The "settings" document of what the state file holds as far as the storage knows:
   // the settings last read from it or written to it; null until one was, and then,
   // when a load finds the file damaged, those in force at that load.
-  JsonDocument stored_settings_;
+  JsonDocument file_settings_;
   // The state file on the storage is damaged: it is kept while the settings equal
-  // stored_settings_.
+  // file_settings_.
   bool keep_unreadable_ = false;
   // The last document a read-only storage refused: it is announced once.
   JsonDocument refused_;

@@ -39,12 +39,15 @@ class AbiState : public AbiTest {
                          rename, forced_read_only, user);
     });
   }
-  // Changes a setting through a client, so that the next save has something to write.
-  void ChangeSettings(PluginInstance* instance) {
+  // Asks `request` through a client of its own, and gives the answer.
+  std::string AskOnce(PluginInstance* instance, const std::string& request) {
     PluginClient* client = d.NewClient(instance);
-    Ask(client, kSet448);
+    std::string answer = Ask(client, request.c_str());
     d.DeleteClient(client);
+    return answer;
   }
+  // Changes a setting through a client, so that the next save has something to write.
+  void ChangeSettings(PluginInstance* instance) { AskOnce(instance, kSet448); }
   std::size_t PresetCalls(const std::string& verb) const {
     std::size_t n = 0;
     for (const std::string& call : presets.calls) n += call.rfind(verb + " ", 0) == 0;
@@ -89,16 +92,11 @@ TEST_F(AbiState, AChangeNotSavedYetOutlivesAStateFileDamagedBeforeTheSave) {
   TempDir dir;
   const std::filesystem::path state = dir.path() / "state.json";
   const auto set_delay = [&](PluginInstance* instance, int delay) {
-    PluginClient* client = d.NewClient(instance);
-    const std::string request =
-        R"({"set":{"settings":{"recovery":{"redundancy_delay":)" + std::to_string(delay) + "}}}}";
-    Ask(client, request.c_str());
-    d.DeleteClient(client);
+    AskOnce(instance, R"({"set":{"settings":{"recovery":{"redundancy_delay":)" +
+                          std::to_string(delay) + "}}}}");
   };
   const auto delay_in_force = [&](PluginInstance* instance) {
-    PluginClient* client = d.NewClient(instance);
-    const std::string answer = Ask(client, R"({"get":null})");
-    d.DeleteClient(client);
+    const std::string answer = AskOnce(instance, R"({"get":null})");
     const std::size_t at = answer.find("\"redundancy_delay\":");
     return at == std::string::npos ? -1 : std::atoi(answer.c_str() + at + 19);
   };

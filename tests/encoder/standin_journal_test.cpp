@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kTextLimit = 1 << 20;  // as standin_test_api.h says
-
 class StandinJournalBound : public ::testing::Test {
  protected:
   void SetUp() override { qrnlTestReset(); }
@@ -26,15 +24,15 @@ const std::string kCall = R"(GetVersionNumberString() -> "1.0.0-standin")";
 
 TEST_F(StandinJournalBound, KeepsTheLatestCallsAndSaysHowManyWentBefore) {
   // Twice the limit's worth of lines.
-  const int calls = static_cast<int>(2 * kTextLimit / (kCall.size() + 1));
+  const int calls = static_cast<int>(2 * kJournalTextLimit / (kCall.size() + 1));
   Calls(calls);
   const std::vector<std::string> lines = StandinJournal();
   ASSERT_GT(lines.size(), 2u);
   const std::size_t kept = lines.size() - 1;
   EXPECT_EQ(lines.front(), "... " + std::to_string(calls - static_cast<int>(kept)) + " earlier calls dropped");
   EXPECT_EQ(lines.back(), kCall);
-  EXPECT_LE(kept * (kCall.size() + 1), kTextLimit);
-  EXPECT_GT((kept + 1) * (kCall.size() + 1), kTextLimit) << "it keeps as much as the limit allows";
+  EXPECT_LE(kept * (kCall.size() + 1), kJournalTextLimit);
+  EXPECT_GT((kept + 1) * (kCall.size() + 1), kJournalTextLimit) << "it keeps as much as the limit allows";
   // The count's line was made by no thread; the calls' lines keep their thread.
   EXPECT_EQ(qrnlTestJournalThread(0), 0u);
   EXPECT_EQ(qrnlTestJournalThread(1), qrnlTestThreadTag());

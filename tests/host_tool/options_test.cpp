@@ -225,8 +225,8 @@ TEST(Utf16, OnlyValidUtf8HasAUtf16Form) {
       {"\xF5\x80\x80\x80", false, "\\xF5\\x80\\x80\\x80"},  // past U+10FFFF
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.shown;
     EXPECT_EQ(ShowInvalidUtf8(c.text), c.shown);
+    EXPECT_EQ(ShowInvalidUtf8(c.text) == c.text, c.valid) << c.shown;
   }
 }
 

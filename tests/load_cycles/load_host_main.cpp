@@ -14,6 +14,13 @@
 #include <string_view>
 
 #include "load_cycles/load_host.h"
+#include "platform/module_file.h"
+
+namespace loadhost {
+
+std::filesystem::path ExecutableFolder() { return platform::ThisModuleFile().parent_path(); }
+
+}  // namespace loadhost
 
 namespace {
 

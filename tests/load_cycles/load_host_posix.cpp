@@ -12,10 +12,6 @@ const char* const kPluginFile = "plugqrnl.so";
 const char* const kEncoderFile = "libQuarnelEncoder.so";
 const char* const kDecoyFile = "libQuarnelEncoderNoReload.so";
 
-std::filesystem::path ExecutableFolder() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
-}
-
 void* OpenLibrary(const std::filesystem::path& path, std::string& error) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {

@@ -12,12 +12,6 @@ const char* const kPluginFile = "plugqrnl.dll";
 const char* const kEncoderFile = "QuarnelEncoder.dll";
 const char* const kDecoyFile = "QuarnelEncoderNoReload.dll";
 
-std::filesystem::path ExecutableFolder() {
-  wchar_t path[MAX_PATH * 8];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 8);
-  return std::filesystem::path(std::wstring(path, length)).parent_path();
-}
-
 void* OpenLibrary(const std::filesystem::path& path, std::string& error) {
   HMODULE library = LoadLibraryW(path.c_str());
   if (library == nullptr) error = "LoadLibraryW failed with error " + std::to_string(GetLastError());

@@ -4,10 +4,9 @@
 // plug-in leaked. Tests clear it before the calls they look at, and look at far fewer.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
-inline constexpr std::size_t kJournalTextLimit = 1 << 20;
+#include "standin_test_api.h"  // kJournalTextLimit
 
 // [any-thread]
 void JournalAppend(std::string line);

@@ -6,6 +6,7 @@
 // All functions are safe to call from any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,13 @@ enum : unsigned {
   QRNL_TEST_NULL_VERSION = 1u << 6,     // version text is null
 };
 
+// How much text the journal keeps: the latest calls up to this many bytes.
+inline constexpr std::size_t kJournalTextLimit = std::size_t{1} << 20;
+
 // Copies the journal, one line per call, each ended by '\n', into `buffer` (at most
 // size - 1 bytes and a NUL); returns the full text's length. The journal keeps the
-// latest calls up to 1 MiB of text; when older ones were dropped, its first line is
-// "... N earlier calls dropped". Clearing it starts afresh.
+// latest calls up to kJournalTextLimit bytes of text; when older ones were dropped, its
+// first line is "... N earlier calls dropped". Clearing it starts afresh.
 QRNL_STANDIN_API int qrnlTestGetJournal(char* buffer, int size);
 QRNL_STANDIN_API void qrnlTestClearJournal();
 // The stand-in's tag of the calling thread: a number from 1 up, fixed for the thread's

@@ -89,8 +89,8 @@ std::string Apply(Option option, const std::string& value, HostOptions& o) {
     case kPresetDir:
       // The plug-in takes the folder's path as UTF-16: bytes that are not UTF-8 have no
       // such form and would reach it as U+FFFD, naming another folder.
-      if (!IsValidUtf8(value))
-        return std::string(option == kStateDir ? "--state-dir" : "--preset-dir") + " '" + ShowInvalidUtf8(value) +
+      if (const std::string shown = ShowInvalidUtf8(value); shown != value)
+        return std::string("--") + kOptions[option].name + " '" + shown +
                "' is not valid UTF-8: the plug-in takes the folder's path as UTF-16, which cannot carry those bytes";
       (option == kStateDir ? o.state_dir : o.preset_dir) = value;
       break;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,7 +18,9 @@
 #include "line_reader.h"
 #include "mpx_signal.h"
 #include "no_throw.h"
+#include "platform/module_file.h"
 #include "plugin_host.h"
+#include "preset_directory.h"
 #include "receiver.h"
 #include "status_view.h"
 #include "tool_platform.h"
@@ -40,10 +43,13 @@ class AlignedChunk {
   float* data_;
 };
 
-// The plug-in beside the executable; "" when the system does not say where that is.
+// The plug-in beside the executable, however long the executable's path is; "" when
+// the system does not say where that is. Never the working folder in its place: a
+// plug-in from there is not the one beside the tool.
 std::string DefaultPlugin() {
-  const std::string folder = hostplat::ExecutableDirectory();
-  return folder.empty() ? folder : folder + hostplat::kPathSeparator + hostplat::kPluginFileName;
+  const std::filesystem::path executable = platform::ThisModuleFile();
+  return executable.empty() ? std::string()
+                            : Utf8FromPath(executable.parent_path() / hostplat::kPluginFileName);
 }
 
 // The plug-in to load; "" with the error line printed when there is none to name.

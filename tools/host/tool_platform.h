@@ -1,7 +1,8 @@
 // What differs between Linux and Windows for the host tool: loading the plug-in,
 // Ctrl-C, UDP sockets, watching a directory, the console. posix/ and win/ implement it.
-// The plug-in's own src/platform is not used: the tool talks to the plug-in only
-// through the C boundary header.
+// The tool talks to the plug-in only through the C boundary header; of the plug-in's
+// src/platform it compiles only self-contained pieces (the UTF-8 codec, the name of the
+// module that holds the code).
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,6 @@ namespace hostplat {
 // File names of the plug-in and of the encoder library it loads from its own folder.
 extern const char* const kPluginFileName;   // plugqrnl.so / plugqrnl.dll
 extern const char* const kEncoderFileName;  // libQuarnelEncoder.so / QuarnelEncoder.dll
-extern const char kPathSeparator;
 
 // [control-thread] Loads the library at `path` (UTF-8); null with `error` set on failure.
 void* OpenLibrary(const std::string& path, std::string& error);
@@ -27,11 +27,6 @@ void* LibrarySymbol(void* library, const char* name);
 // [any-thread] An export of the library at `path` only when that library is already
 // loaded in this process (it is not loaded here); null otherwise.
 void* LoadedLibrarySymbol(const std::string& path, const char* name);
-// [any-thread] The folder of the running executable (UTF-8), without a trailing
-// separator, however long its path is; "" when the system does not say. Never the
-// working folder in its place: a plug-in from there is not the one beside the tool.
-std::string ExecutableDirectory();
-
 // [any-thread] std::fopen of the file at `path` (UTF-8).
 std::FILE* OpenFile(const std::string& path, const char* mode);
 

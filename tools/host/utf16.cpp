@@ -46,42 +46,23 @@ std::string Utf8FromUtf16(const PluginWChar* text) {
   return out;
 }
 
-namespace {
-
-// Calls `each(start, end, valid)` for every code point's bytes of `text` in order.
-template <typename Each>
-void ForEachSequence(const std::string& text, Each each) {
+std::string ShowInvalidUtf8(const std::string& text) {
+  std::string out;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p != end) {
     const unsigned char* start = p;
     const char32_t c = platform::DecodeUtf8(p, end);
     // U+FFFD itself, written out in three bytes, is a valid character.
-    const bool valid = c != 0xFFFD || (p - start == 3 && start[0] == 0xEF && start[1] == 0xBF && start[2] == 0xBD);
-    each(start, p, valid);
-  }
-}
-
-}  // namespace
-
-bool IsValidUtf8(const std::string& text) {
-  bool valid = true;
-  ForEachSequence(text, [&](const unsigned char*, const unsigned char*, bool ok) { valid = valid && ok; });
-  return valid;
-}
-
-std::string ShowInvalidUtf8(const std::string& text) {
-  std::string out;
-  ForEachSequence(text, [&](const unsigned char* start, const unsigned char* end, bool ok) {
-    if (ok) {
-      out.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start));
-      return;
+    if (c != 0xFFFD || (p - start == 3 && start[0] == 0xEF && start[1] == 0xBF && start[2] == 0xBD)) {
+      out.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
+      continue;
     }
-    for (const unsigned char* b = start; b != end; ++b) {
+    for (const unsigned char* b = start; b != p; ++b) {
       char hex[5];
       std::snprintf(hex, sizeof hex, "\\x%02X", *b);
       out += hex;
     }
-  });
+  }
   return out;
 }

@@ -1,6 +1,6 @@
 // UTF-8 and UTF-16 (the plug-in boundary's wide text, PluginWChar) for the host tool.
 // Invalid input never fails: each bad sequence becomes U+FFFD. What the user names is
-// checked with IsValidUtf8 first where that would change it.
+// checked with ShowInvalidUtf8 first where that would change it.
 #pragma once
 
 #include <string>
@@ -14,8 +14,7 @@ PluginWString Utf16FromUtf8(const std::string& text);
 // [any-thread] A null `text` gives the empty text.
 std::string Utf8FromUtf16(const PluginWChar* text);
 
-// [any-thread] Whether `text` is valid UTF-8: no stray, cut or overlong sequence and no
-// surrogate, so that it has a UTF-16 form.
-bool IsValidUtf8(const std::string& text);
-// [any-thread] `text` for a message: each byte of an invalid sequence shown as \xHH.
+// [any-thread] `text` for a message: each byte of an invalid sequence (stray, cut,
+// overlong, a surrogate) shown as \xHH. Only valid UTF-8, which has a UTF-16 form,
+// comes back unchanged.
 std::string ShowInvalidUtf8(const std::string& text);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 
@@ -13,7 +12,6 @@ namespace hostplat {
 
 const char* const kPluginFileName = "plugqrnl.so";
 const char* const kEncoderFileName = "libQuarnelEncoder.so";
-const char kPathSeparator = '/';
 
 void* OpenLibrary(const std::string& path, std::string& error) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -32,20 +30,6 @@ void* LoadedLibrarySymbol(const std::string& path, const char* name) {
   void* symbol = dlsym(library, name);
   dlclose(library);  // drops only the reference NOLOAD took
   return symbol;
-}
-
-std::string ExecutableDirectory() {
-  // readlink cuts the name to the buffer without saying so: only a shorter one is whole.
-  for (std::size_t size = PATH_MAX; size <= (std::size_t{1} << 20); size *= 2) {
-    std::string path(size, '\0');
-    const ssize_t length = readlink("/proc/self/exe", path.data(), size);
-    if (length <= 0) return {};
-    if (static_cast<std::size_t>(length) == size) continue;
-    path.resize(static_cast<std::size_t>(length));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-  }
-  return {};
 }
 
 namespace {

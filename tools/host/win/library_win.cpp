@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdio>
 
-#include "platform/module_file.h"
 #include "tool_platform.h"
 #include "win/wide_text.h"
 
@@ -12,7 +11,6 @@ namespace hostplat {
 
 const char* const kPluginFileName = "plugqrnl.dll";
 const char* const kEncoderFileName = "QuarnelEncoder.dll";
-const char kPathSeparator = '\\';
 
 namespace {
 
@@ -55,19 +53,6 @@ void* LibrarySymbol(void* library, const char* name) {
 void* LoadedLibrarySymbol(const std::string& path, const char* name) {
   HMODULE library = GetModuleHandleW(Wide(path).c_str());
   return library ? LibrarySymbol(library, name) : nullptr;
-}
-
-std::string ExecutableDirectory() {
-  // A folder may have a path of up to 32767 characters, far past MAX_PATH: the name is
-  // read with a buffer that grows until it is whole, as the plug-in reads its own.
-  const std::wstring path = platform::ReadUncutName(
-      [](wchar_t* buffer, std::uint32_t capacity) {
-        return static_cast<std::uint32_t>(GetModuleFileNameW(nullptr, buffer, capacity));
-      },
-      MAX_PATH, 32768);
-  std::string text = Narrow(path.c_str(), static_cast<int>(path.size()));
-  const auto slash = text.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : text.substr(0, slash);
 }
 
 void InstallInterruptHandler() {
