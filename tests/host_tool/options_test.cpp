@@ -210,6 +210,27 @@ TEST(Utf16, RoundTripsAndReplacesBadInput) {
   EXPECT_EQ(Utf8FromUtf16(nullptr), "");
 }
 
+// Windows lets a file name hold a lone surrogate; its UTF-8 form would be U+FFFD, which
+// names another file, so the command line refuses it.
+TEST(Utf16, OnlyPairedSurrogatesAreValid) {
+  const struct {
+    std::vector<PluginWChar> text;  // without its NUL
+    bool valid;
+  } cases[] = {
+      {{'a', 0xD83C, 0xDFB5, 'b'}, true},  // a pair
+      {{}, true},
+      {{'x', 0xD800, 'y'}, false},  // a high one alone
+      {{'x', 0xD800}, false},       // at the end
+      {{0xDC00, 'y'}, false},       // a low one alone
+      {{0xDFB5, 0xD83C}, false},    // the wrong way round
+  };
+  for (const auto& c : cases) {
+    PluginWString text(c.text.begin(), c.text.end());
+    EXPECT_EQ(IsValidUtf16(text.c_str()), c.valid) << Utf8FromUtf16(text.c_str());
+  }
+  EXPECT_TRUE(IsValidUtf16(nullptr));
+}
+
 TEST(Utf16, OnlyValidUtf8HasAUtf16Form) {
   const struct {
     std::string text;

@@ -15,7 +15,6 @@ namespace loadhost {
 
 namespace {
 
-constexpr int kWarmUp = 20;      // loads before the reference measurement
 constexpr int kCheckEvery = 50;  // loads between measurements
 
 // Growth allowed over all loads after the warm-up. A load that leaves anything behind

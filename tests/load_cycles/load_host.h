@@ -97,9 +97,12 @@ void CopyPluginFiles(const std::filesystem::path& from, const std::filesystem::p
 inline constexpr const char* kFillerFile = "libtls_filler128.so";
 inline constexpr const char* kKeptFile = "libtls_filler16.so";
 
+// Loads before the cycles' reference measurement: a run must have more.
+inline constexpr int kWarmUp = 20;
+
 struct Options {
   std::filesystem::path source;  // the plug-in and the encoder library; default: beside this program
-  int cycles = 300;              // loads per folder
+  int cycles = 300;              // loads per folder, more than kWarmUp
   // Folder path lengths: with some of them a load that leaves memory behind shows it
   // within a few loads, with others not at all (the heap's layout decides).
   std::vector<std::size_t> lengths{15, 30, 34, 38};

@@ -2,7 +2,7 @@
 // files. --source names the folder of the plug-in and the encoder library to test
 // (default: this program's own).
 //
-//   cycles      [--cycles N] loads per folder, [--lengths L1,L2] the folders' path lengths
+//   cycles      [--cycles N] loads per folder (more than 20), [--lengths L1,L2] the folders' path lengths
 //   static-tls  (Linux)
 //   kept        (Linux)
 //   relative
@@ -27,14 +27,19 @@ namespace {
 using loadhost::Options;
 using loadhost::Say;
 
+// A whole decimal number of at most `limit`.
+bool ParseNumber(const std::string& text, unsigned long limit, unsigned long& value) {
+  char* end = nullptr;
+  value = std::strtoul(text.c_str(), &end, 10);
+  return !text.empty() && *end == '\0' && value <= limit;
+}
+
 bool ParseLengths(std::string_view text, std::vector<std::size_t>& lengths) {
   lengths.clear();
   while (!text.empty()) {
     const std::size_t comma = text.find(',');
-    const std::string item(text.substr(0, comma));
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(item.c_str(), &end, 10);
-    if (item.empty() || *end != '\0' || value > 4096) return false;
+    unsigned long value = 0;
+    if (!ParseNumber(std::string(text.substr(0, comma)), 4096, value)) return false;
     lengths.push_back(value);
     text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
   }
@@ -46,12 +51,16 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     const std::string_view name = argv[i];
     const char* value = argv[i + 1];
     if (name == "--source") options.source = value;
-    else if (name == "--cycles") options.cycles = std::atoi(value);
+    else if (name == "--cycles") {
+      unsigned long cycles = 0;
+      if (!ParseNumber(value, 100000, cycles)) return false;
+      options.cycles = static_cast<int>(cycles);
+    }
     else if (name == "--lengths") { if (!ParseLengths(value, options.lengths)) return false; }
     else return false;
   }
   if (options.source.empty()) options.source = loadhost::ExecutableFolder();
-  return argc % 2 == 0 && options.cycles > 0;
+  return argc % 2 == 0 && options.cycles > loadhost::kWarmUp;
 }
 
 int Run(std::string_view mode, const Options& options) {

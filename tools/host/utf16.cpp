@@ -46,6 +46,18 @@ std::string Utf8FromUtf16(const PluginWChar* text) {
   return out;
 }
 
+bool IsValidUtf16(const PluginWChar* text) {
+  if (!text) return true;
+  const auto high = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  const auto low = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  for (std::size_t i = 0; text[i]; ++i) {
+    const auto unit = static_cast<char16_t>(text[i]);
+    if (low(unit)) return false;
+    if (high(unit) && !low(static_cast<char16_t>(text[++i]))) return false;
+  }
+  return true;
+}
+
 std::string ShowInvalidUtf8(const std::string& text) {
   std::string out;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());

@@ -13,6 +13,9 @@ using PluginWString = std::basic_string<PluginWChar>;
 PluginWString Utf16FromUtf8(const std::string& text);
 // [any-thread] A null `text` gives the empty text.
 std::string Utf8FromUtf16(const PluginWChar* text);
+// [any-thread] Whether the NUL-ended `text` is valid UTF-16: every surrogate in a pair.
+// A lone one (Windows lets a file name hold it) has no UTF-8 form. Null: valid.
+bool IsValidUtf16(const PluginWChar* text);
 
 // [any-thread] `text` for a message: each byte of an invalid sequence (stray, cut,
 // overlong, a surrogate) shown as \xHH. Only valid UTF-8, which has a UTF-16 form,
