@@ -12,7 +12,8 @@
 //   host/store/                   a copy of the plug-in
 //   host/linked/plugqrnl<case>    a link to ../store/plugqrnl<case>
 //   host/sym                      a link to deep/a/b (or to store/b after the load)
-//   elsewhere/plugins/            no plug-in: the working folder while StaticInit runs
+//   elsewhere/                    the working folder while StaticInit runs
+//   elsewhere/plugins/            no plug-in
 // The case's folder gets the encoder library, every other of these folders the decoy,
 // an encoder library the plug-in refuses: a decoy loaded, or no "Loaded" line, means the
 // plug-in looked in the wrong folder.
@@ -30,7 +31,7 @@ struct RelativeCase {
   bool absolute;          // the host names it by its absolute path
   const char* posix;      // where the plug-in is found: the encoder library goes there
   const char* textual;    // the same where ".." is removed as text (Windows)
-  bool needs_file_link;
+  bool needs_file_link;   // skipped where no link can be made (wine)
   bool relink;            // "sym" leads to store/b from the moment the plug-in is loaded
 };
 
