@@ -38,6 +38,13 @@ void* LibraryExport(void* library, const char* name);
 // no reference).
 bool IsLoaded(const std::filesystem::path& path);
 
+// Whether the platform's loader removes "name/.." from a path as text before it looks at
+// the disk (Windows), rather than going up from wherever "name" leads (POSIX).
+extern const bool kTextualDotDot;
+// [control-thread] Makes `link` a symbolic link to `target` (a folder when `folder`).
+// False when this system cannot make one (wine pretends to and makes nothing).
+bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& link, bool folder);
+
 // What the process holds. A value of -1 was not counted on this platform.
 struct Resources {
   long long memory = -1;        // bytes: resident (Linux) or committed (Windows)

@@ -32,6 +32,15 @@ bool IsLoaded(const std::filesystem::path& path) {
   return true;
 }
 
+const bool kTextualDotDot = false;
+
+bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& link, bool folder) {
+  std::error_code error;
+  if (folder) std::filesystem::create_directory_symlink(target, link, error);
+  else std::filesystem::create_symlink(target, link, error);
+  return !error;
+}
+
 namespace {
 
 long long CountEntries(const char* folder) {

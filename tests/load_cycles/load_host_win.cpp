@@ -28,6 +28,17 @@ bool IsLoaded(const std::filesystem::path& path) {
   return GetModuleHandleW(std::filesystem::absolute(path).c_str()) != nullptr;
 }
 
+const bool kTextualDotDot = true;
+
+bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& link, bool folder) {
+  const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), flags)) return false;
+  // Wine answers success and makes nothing: only a link that is there counts.
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 namespace {
 
 // The commit charge (PagefileUsage: wine leaves PrivateUsage at 0).
