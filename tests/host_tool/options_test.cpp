@@ -44,8 +44,23 @@ TEST(HostOptions, BadInputGivesOneClearError) {
     const char* error;
   } cases[] = {
       {{"--frames"}, "--frames needs a value"},
-      {{"--frames", "12x"}, "--frames needs a positive whole number, not '12x'"},
-      {{"--frames", "0"}, "--frames needs a positive whole number, not '0'"},
+      {{"--frames", "12x"}, "--frames needs a whole number from 1 to 1048576, not '12x'"},
+      {{"--frames", "0"}, "--frames needs a whole number from 1 to 1048576, not '0'"},
+      {{"--frames", "1048577"}, "--frames needs a whole number from 1 to 1048576, not '1048577'"},
+      {{"--seconds", "0"}, "--seconds needs a number above 0 and at most 3600, not '0'"},
+      {{"--seconds=."}, "--seconds needs a number above 0 and at most 3600, not '.'"},
+      // An empty name would quietly mean the default, or nothing at all.
+      {{"--receive", "0", "--wav", ""}, "--wav needs a file name, not ''"},
+      {{"--plugin="}, "--plugin needs a file name, not ''"},
+      {{"--state-dir", ""}, "--state-dir needs a folder name, not ''"},
+      {{"json", "--preset-dir="}, "--preset-dir needs a folder name, not ''"},
+      {{"--dest", ""}, "--dest needs HOST:PORT (port 1-65535), not ''"},
+      {{"--dest", "h:"}, "--dest needs HOST:PORT (port 1-65535), not 'h:'"},
+      {{"--dest", "h:0"}, "--dest needs HOST:PORT (port 1-65535), not 'h:0'"},
+      {{"--set", ""}, "--set needs a JSON object such as {\"settings\":{...}}, not ''"},
+      {{"--param", ""}, "--param needs NAME=VALUE, not ''"},
+      {{"--log-level", ""}, "--log-level needs 0-10 or a level name (FATAL ... DEBUG), not ''"},
+      {{"--receive", ""}, "--receive needs a port 0-65535, not ''"},
       {{"--seconds", "-1"}, "--seconds needs a number above 0 and at most 3600, not '-1'"},
       {{"--dest", "host"}, "--dest needs HOST:PORT (port 1-65535), not 'host'"},
       {{"--dest", "h:70000"}, "--dest needs HOST:PORT (port 1-65535), not 'h:70000'"},
@@ -77,7 +92,7 @@ TEST(HostOptions, BadInputGivesOneClearError) {
       {{"--seconds", "0x2"}, "--seconds needs a number above 0 and at most 3600, not '0x2'"},
       {{"--seconds=1e1"}, "--seconds needs a number above 0 and at most 3600, not '1e1'"},
       {{"--seconds", "3601"}, "--seconds needs a number above 0 and at most 3600, not '3601'"},
-      {{"--frames", "0x100"}, "--frames needs a positive whole number, not '0x100'"},
+      {{"--frames", "0x100"}, "--frames needs a whole number from 1 to 1048576, not '0x100'"},
       {{"--receive", "99999"}, "--receive needs a port 0-65535, not '99999'"},
       {{"--dest", "[::1]:9000"},
        "--dest takes an IPv4 address or a host name, not the IPv6 address in '[::1]:9000' (the stand-in "
@@ -173,8 +188,15 @@ TEST(ReceiveOptions, ReadAndRefused) {
       {{"0x10"}, "the port must be a whole number, not '0x10'"},
       {{"--", "-5"}, "the port must be a whole number, not '-5'"},
       {{"1", "2"}, "unexpected argument '2'"},
-      {{"--seconds", "1.5", "1"}, "--seconds needs a whole number of at most 86400, not '1.5'"},
+      {{"--seconds", "1.5", "1"}, "--seconds needs a whole number from 1 to 86400, not '1.5'"},
       {{"--wav"}, "--wav needs a value"},
+      // A zero or an empty name would quietly mean what leaving the option out means.
+      {{"--seconds", "0", "1"}, "--seconds needs a whole number from 1 to 86400, not '0'"},
+      {{"--seconds", "86401", "1"}, "--seconds needs a whole number from 1 to 86400, not '86401'"},
+      {{"--frames=0", "1"}, "--frames needs a whole number from 1 to 1048576, not '0'"},
+      {{"--frames", "1048577", "1"}, "--frames needs a whole number from 1 to 1048576, not '1048577'"},
+      {{"--wav=", "1"}, "--wav needs a file name, not ''"},
+      {{""}, "the port must be a whole number, not ''"},
       {{"--bogus", "1"}, "unknown option '--bogus'"},
   };
   for (const auto& c : cases) {

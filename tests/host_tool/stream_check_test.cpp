@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "mpx_signal.h"
 #include "stream_check.h"
+#include "stream_faults.h"
 
 namespace {
 
@@ -115,6 +118,51 @@ TEST(StreamCheck, DatagramsSentFollowsFromWhereTheStreamBegan) {
     EXPECT_EQ(*sent, c.fed - c.started_chunk + c.first_sequence) << c.frames;
   }
   EXPECT_FALSE(DatagramsSent(10, 5, 0, 256 * 7, 256));  // no chunk up to 5 starts there
+}
+
+// A failed result names every reason, also those the summary's counts do not show
+// (nothing arrived, the number sent unknown).
+TEST(StreamFaults, EveryFaultHasItsReason) {
+  const auto counts = [](auto set) {
+    StreamCounts c;
+    c.received = 10;
+    set(c);
+    return c;
+  };
+  const struct {
+    StreamCounts counts;
+    std::optional<std::uint64_t> sent;
+    std::vector<std::string> reasons;
+  } cases[] = {
+      {counts([](StreamCounts&) {}), 10, {}},
+      {StreamCounts{}, std::nullopt, {"no datagram arrived"}},
+      {StreamCounts{}, 5, {"no datagram arrived"}},
+      {counts([](StreamCounts&) {}), std::nullopt,
+       {"the number of datagrams sent is unknown, so a loss at the end cannot be ruled out"}},
+      {counts([](StreamCounts& c) { c.lost = 1; }), 11, {"1 datagram lost"}},
+      {counts([](StreamCounts& c) {
+         c.lost = 2;
+         c.duplicated = 3;
+         c.reordered = 1;
+         c.restarts = 2;
+         c.bad_frames = 4;
+         c.malformed = 1;
+         c.mismatched_samples = 7;
+       }),
+       12,
+       {"2 datagrams lost", "3 datagrams duplicated", "1 datagram out of order", "the sequence started over 2 times",
+        "4 datagrams with a frame count other than the expected one", "1 datagram malformed",
+        "7 samples differ from the generated signal"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StreamFaults(c.counts, c.sent), c.reasons) << JoinReasons(c.reasons);
+    // Every count Clean looks at is a reason, and nothing else is.
+    if (c.sent && c.counts.received > 0) {
+      EXPECT_EQ(c.counts.Clean(), c.reasons.empty());
+    }
+  }
+  EXPECT_EQ(JoinReasons({"a", "b"}), "a; b");
+  EXPECT_EQ(JoinReasons({}), "");
 }
 
 }  // namespace

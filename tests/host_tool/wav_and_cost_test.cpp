@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "cost_meter.h"
@@ -89,11 +92,55 @@ TEST(WavWriter, ClosingWritesTheFinalSizesAndLittleEndianSamples) {
   EXPECT_EQ(data, (std::vector<unsigned char>{0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12, 0, 0, 0, 0}));
 }
 
-TEST(WavWriter, AnUnwritablePathFailsOpen) {
+TEST(WavWriter, AnUnwritablePathFailsOpenWithTheSystemsReason) {
   TempDir dir;
   WavWriter wav;
   EXPECT_FALSE(wav.Open((dir.path() / "no-such-folder" / "out.wav").string()));
+  EXPECT_EQ(wav.Error(), std::generic_category().message(ENOENT));
   EXPECT_FALSE(wav.Append(nullptr, 1));
+}
+
+std::vector<unsigned char> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A writer that is killed never closes its file: what another process reads then is
+// all that is left. The header must cover the samples up to its last update, which
+// comes at least once a second while samples arrive.
+TEST(WavWriter, TheHeaderIsBroughtUpToDateOnceASecond) {
+  TempDir dir;
+  const auto path = dir.path() / "killed.wav";
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  WavWriter wav([&now] { return now; });
+  ASSERT_TRUE(wav.Open(Utf8FromPath(path)));
+  const std::int16_t first[] = {1, -2, 3};
+  ASSERT_TRUE(wav.Append(first, 3));
+  now += WavWriter::kHeaderInterval - std::chrono::milliseconds(1);
+  ASSERT_TRUE(wav.Append(nullptr, 1));
+  auto bytes = FileBytes(path);
+  ASSERT_GE(bytes.size(), kWavHeaderBytes);
+  EXPECT_EQ(Le32(&bytes[76]), 0u) << "updated before a second passed";
+
+  now += std::chrono::milliseconds(1);
+  const std::int16_t second[] = {0x1234};
+  ASSERT_TRUE(wav.Append(second, 1));
+  bytes = FileBytes(path);
+  ASSERT_EQ(bytes.size(), kWavHeaderBytes + 10u);
+  EXPECT_EQ(Le32(&bytes[4]), kWavHeaderBytes - 8 + 10u);
+  EXPECT_EQ(Le32(&bytes[76]), 10u);
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + kWavHeaderBytes, bytes.end()),
+            (std::vector<unsigned char>{0x01, 0x00, 0xFE, 0xFF, 0x03, 0x00, 0, 0, 0x34, 0x12}));
+
+  // The next update is a second after this one, and counts everything since.
+  ASSERT_TRUE(wav.Append(first, 3));
+  now += WavWriter::kHeaderInterval;
+  ASSERT_TRUE(wav.Append(first, 1));
+  bytes = FileBytes(path);
+  ASSERT_EQ(bytes.size(), kWavHeaderBytes + 18u);
+  EXPECT_EQ(Le32(&bytes[76]), 18u);
+  ASSERT_TRUE(wav.Close());
+  EXPECT_EQ(Le32(&FileBytes(path)[76]), 18u);
 }
 
 TEST(CostMeter, NearestRankPercentiles) {

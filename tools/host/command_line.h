@@ -26,6 +26,9 @@ struct CommandLine {
   std::vector<std::string> operands;  // in the order given
 };
 
+// The most frames per chunk either tool's --frames takes.
+inline constexpr std::uint32_t kMaxFrames = 1u << 20;
+
 // [control-thread] (getopt keeps its state in globals) Reads `args` (without the
 // program name) against `table`. The text of the first error, or nothing.
 std::optional<std::string> ReadCommandLine(const std::vector<std::string>& args,

@@ -51,12 +51,17 @@ bool ParseSeconds(const std::string& text, double& out) {
 
 // One option's value into `o`; the error text, or empty.
 std::string Apply(Option option, const std::string& value, HostOptions& o) {
+  // An empty name would quietly mean the default (or nothing at all): refused instead.
+  if (value.empty() && (option == kPlugin || option == kWav))
+    return std::string("--") + kOptions[option].name + " needs a file name, not ''";
+  if (value.empty() && (option == kStateDir || option == kPresetDir))
+    return std::string("--") + kOptions[option].name + " needs a folder name, not ''";
   std::uint64_t number = 0;
   switch (option) {
     case kPlugin: o.plugin = value; break;
     case kFrames:
-      if (!ParseWholeNumber(value, 1u << 20, number) || number == 0)
-        return "--frames needs a positive whole number, not '" + value + "'";
+      if (!ParseWholeNumber(value, kMaxFrames, number) || number == 0)
+        return "--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) + ", not '" + value + "'";
       o.frames = static_cast<std::uint32_t>(number);
       break;
     case kSeconds:
@@ -155,16 +160,18 @@ const char* HostUsage() {
   return R"(usage: qrnl-host [run] [options]   stream generated MPX through the plug-in
        qrnl-host json [options]    send each stdin line as one JSON request, print each answer
        qrnl-host --version         the versions of qrnl-host, the plug-in and its encoder library
-options (also as --option=value):
-  --plugin PATH       the plug-in library (default: plugqrnl beside qrnl-host)
-  --frames N          frames per chunk (default 256; the plug-in allows 128,192,256,512,960,1024)
+options (also as --option=value; an empty name is refused):
+  --plugin FILE       the plug-in library (default: plugqrnl beside qrnl-host)
+  --frames N          frames per chunk, 1 to 1048576 (default 256; the plug-in allows
+                      128, 192, 256, 512, 960 and 1024)
   --seconds S         length of the stream in seconds, a decimal number above 0 and
                       at most 3600 (an hour; default 10)
   --file-mode         process like a file (the host parameter FILE_MODE): no real-time
                       pacing; the host waits for the encoder to start after the first
                       chunk and never feeds faster than the encoder's send queue and the
                       receiver take the datagrams
-  --dest HOST:PORT    a destination, IPv4 or a host name, repeatable (replaces the stored ones)
+  --dest HOST:PORT    a destination, IPv4 or a host name, port 1 to 65535, repeatable
+                      (replaces the stored ones)
   --set JSON          a "set" request body such as {"settings":{...}}, repeatable; the
                       plug-in's warnings about it are printed on stderr
   --param NAME=VALUE  a host parameter, repeatable
@@ -172,8 +179,11 @@ options (also as --option=value):
                       UTF-8: the plug-in takes it as UTF-16)
   --preset-dir DIR    keep it in DIR through the host's preset manager (UTF-8 too)
   --log-level L       0-10 or FATAL, ERROR, WARN, INFO, VERB ... DEBUG (default INFO)
-  --receive PORT      receive and check the stream on 127.0.0.1:PORT (0: any free port)
-  --wav FILE          write what the receiver got as a 192 kHz 16-bit mono WAV file
+  --receive PORT      receive and check the stream on 127.0.0.1:PORT, 0 to 65535 (0: any
+                      free port)
+  --wav FILE          write what the receiver got as a 192 kHz 16-bit mono WAV file,
+                      its sizes brought up to date once a second, so that it is readable
+                      however the host ends
   --quiet             no live status line
   -h, --help          this text
   -V, --version       the versions, then exit
@@ -185,9 +195,10 @@ json mode: each line of stdin is one request and gets one answer line on stdout;
 exit status:
   0    clean: the stream arrived complete and exact (or no receiver was asked for);
        in json mode, no request was answered with an ERROR
-  1    a fault: an error line says which, or the summary shows lost or differing
-       datagrams; in json mode, a request answered with an ERROR
-  2    a bad command line
+  1    a fault: an error line says which, or the line "result: FAILED: ..." names
+       every reason (nothing arrived, datagrams lost, samples differ, the WAV file
+       not written, ...); in json mode, a request answered with an ERROR
+  2    a bad command line (an empty name and a count of 0 among them)
   3    the library cannot stream: it has no VORTAN_Plugin_Init, or its StartUpdate
        attached no timer, so its encoder can never start
   130  stopped by SIGINT (Ctrl-C), 143 by SIGTERM, 129 by SIGHUP (the terminal closed):

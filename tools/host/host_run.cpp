@@ -23,6 +23,7 @@
 #include "preset_directory.h"
 #include "receiver.h"
 #include "status_view.h"
+#include "stream_faults.h"
 #include "tool_platform.h"
 
 namespace {
@@ -252,6 +253,8 @@ int RunStream(const HostOptions& options) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (Clock::now() < next_poll) continue;
     next_poll += std::chrono::seconds(1);
+    if (receiver)
+      if (auto wav_error = receiver->NewWavError()) ToolMessage("error: " + *wav_error);
     if (ChangeReported(AskAndWarn(plugin, R"({"change":null})")))
       view = ParseStatus(AskAndWarn(plugin, R"({"get":null})"));
     if (live) {
@@ -279,12 +282,13 @@ int RunStream(const HostOptions& options) {
   view = ParseStatus(AskAndWarn(plugin, R"({"get":null})"));
   plugin.Close();  // StopUpdate, TerminateUpdate, DeleteInstance (state stored), StaticExit
   const auto& services = plugin.Services();
-  bool clean = true;
+  // Why the result is not ok, one reason each: a failed result always says why.
+  std::vector<std::string> faults;
   if (services.live_timers_ || services.live_events_ || services.live_watches_) {
     ToolMessage("error: the plug-in left " + std::to_string(services.live_timers_) + " timers, " +
                 std::to_string(services.live_events_) + " events and " +
                 std::to_string(services.live_watches_) + " file watches behind");
-    clean = false;
+    faults.push_back("the plug-in left timers, events or file watches behind");
   }
 
   const double audio_seconds = static_cast<double>(fed) * options.frames / mpxsignal::kSampleRate;
@@ -311,6 +315,7 @@ int RunStream(const HostOptions& options) {
   }
   if (receiver) {
     const bool wav_ok = receiver->Stop();
+    if (auto wav_error = receiver->NewWavError()) ToolMessage("error: " + *wav_error);
     StreamCounts c = receiver->Counts();
     // Datagrams that never came at the end show only against the number sent.
     if (sent && *sent > c.next_sequence) c.lost += *sent - c.next_sequence;
@@ -322,9 +327,11 @@ int RunStream(const HostOptions& options) {
                 static_cast<unsigned long long>(c.bad_frames), static_cast<unsigned long long>(c.malformed));
     std::printf("  samples compared %llu, mismatched %llu\n", static_cast<unsigned long long>(c.compared_samples),
                 static_cast<unsigned long long>(c.mismatched_samples));
-    if (!options.wav.empty()) std::printf("  wav %s%s\n", options.wav.c_str(), wav_ok ? "" : " (write failed)");
-    // Without the number sent, a loss at the end could not be seen: never "ok" then.
-    clean = clean && wav_ok && c.Clean() && c.received > 0 && sent.has_value();
+    if (!options.wav.empty())
+      std::printf("  wav %s%s\n", options.wav.c_str(),
+                  wav_ok ? "" : (" (write failed: " + receiver->WavError() + ")").c_str());
+    for (std::string& fault : StreamFaults(c, sent)) faults.push_back(std::move(fault));
+    if (!wav_ok) faults.push_back("the WAV file " + options.wav + " was not written completely");
   }
   std::printf("  per-chunk cost: %s\n", feed.meter.Summary().Text().c_str());
   if (interrupted) {
@@ -333,8 +340,12 @@ int RunStream(const HostOptions& options) {
     hostplat::InterruptHandled();
     return hostplat::InterruptExitCode();
   }
-  std::printf("%s\n", clean ? "result: ok" : "result: FAILED");
-  return clean ? kExitClean : kExitFault;
+  if (faults.empty()) {
+    std::printf("result: ok\n");
+    return kExitClean;
+  }
+  std::printf("result: FAILED: %s\n", JoinReasons(faults).c_str());
+  return kExitFault;
 }
 
 int RunJson(const HostOptions& options) {
@@ -375,8 +386,11 @@ int RunVersion(const HostOptions& options) {
   std::fflush(stdout);
   PluginHost plugin;
   std::string error;
+  // PluginPath printed the error line when it names none.
+  const std::string path = PluginPath(options);
+  if (path.empty()) return kExitFault;
   // Only errors from the plug-in's start, unless a level was asked for.
-  if (!plugin.Load(PluginPath(options), options.log_level_given ? options.log_level : 2, error) ||
+  if (!plugin.Load(path, options.log_level_given ? options.log_level : 2, error) ||
       !plugin.Initialise(error)) {
     ToolMessage("error: " + error);
     return kExitFault;

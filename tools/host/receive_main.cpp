@@ -49,6 +49,7 @@ int ToolMain(const std::vector<std::string>& args) {
     if (options.seconds && now - started >= std::chrono::seconds(options.seconds)) break;
     if (now < next) continue;
     next += std::chrono::seconds(1);
+    if (auto wav_error = receiver.NewWavError()) ToolMessage("error: " + *wav_error);
     const StreamCounts c = receiver.Counts();
     std::printf("received %llu  lost %llu  duplicated %llu  reordered %llu  mismatched samples %llu\n",
                 static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
@@ -57,11 +58,12 @@ int ToolMain(const std::vector<std::string>& args) {
     std::fflush(stdout);
   }
   const bool wav_ok = receiver.Stop();
+  if (auto wav_error = receiver.NewWavError()) ToolMessage("error: " + *wav_error);
   const StreamCounts c = receiver.Counts();
-  const char* const wav_note = wav_ok ? "" : " (WAV write failed)";
+  const std::string wav_note = wav_ok ? "" : " (WAV write failed: " + receiver.WavError() + ")";
   // An empty stream is no clean one: the sender, its destination or the port is wrong.
   if (c.received == 0)
-    std::printf("summary: nothing arrived on 127.0.0.1:%u%s\n", receiver.Port(), wav_note);
+    std::printf("summary: nothing arrived on 127.0.0.1:%u%s\n", receiver.Port(), wav_note.c_str());
   else
     std::printf("summary: received %llu, lost %llu, duplicated %llu, reordered %llu, restarts %llu, bad frame "
                 "counts %llu, malformed %llu, samples compared %llu, mismatched %llu%s\n",
@@ -69,7 +71,7 @@ int ToolMain(const std::vector<std::string>& args) {
                 static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
                 static_cast<unsigned long long>(c.restarts), static_cast<unsigned long long>(c.bad_frames),
                 static_cast<unsigned long long>(c.malformed), static_cast<unsigned long long>(c.compared_samples),
-                static_cast<unsigned long long>(c.mismatched_samples), wav_note);
+                static_cast<unsigned long long>(c.mismatched_samples), wav_note.c_str());
   std::fflush(stdout);
   hostplat::InterruptHandled();
   return c.received > 0 && c.Clean() && wav_ok ? 0 : 1;

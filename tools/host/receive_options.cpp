@@ -1,6 +1,7 @@
 #include "receive_options.h"
 
 #include <array>
+#include <string>
 
 #include "command_line.h"
 
@@ -17,6 +18,9 @@ constexpr std::array<CommandOption, kOptionCount> kOptions = {{
     {"version", 'V', false},
 }};
 
+// A day: a WAV file of it is 33 GB.
+constexpr std::uint64_t kMaxSeconds = 86400;
+
 }  // namespace
 
 std::variant<ReceiveOptions, std::string> ParseReceiveOptions(const std::vector<std::string>& args) {
@@ -26,18 +30,25 @@ std::variant<ReceiveOptions, std::string> ParseReceiveOptions(const std::vector<
   for (const GivenOption& given : line.options) {
     std::uint64_t number = 0;
     switch (static_cast<Option>(given.index)) {
+      // 0 would quietly mean "take the first datagram's" or "until stopped", which
+      // are what leaving the option out means: refused, as the empty name is.
       case kFrames:
-        if (!ParseWholeNumber(given.value, 1u << 20, number))
-          return "--frames needs a whole number, not '" + given.value + "'";
+        if (!ParseWholeNumber(given.value, kMaxFrames, number) || number == 0)
+          return "--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) + ", not '" +
+                 given.value + "'";
         o.frames = static_cast<std::uint32_t>(number);
         break;
       case kSeconds:
-        if (!ParseWholeNumber(given.value, 86400, number))
-          return "--seconds needs a whole number of at most 86400, not '" + given.value + "'";
+        if (!ParseWholeNumber(given.value, kMaxSeconds, number) || number == 0)
+          return "--seconds needs a whole number from 1 to " + std::to_string(kMaxSeconds) + ", not '" +
+                 given.value + "'";
         o.seconds = static_cast<std::uint32_t>(number);
         break;
       case kCompare: o.compare = true; break;
-      case kWav: o.wav = given.value; break;
+      case kWav:
+        if (given.value.empty()) return std::string("--wav needs a file name, not ''");
+        o.wav = given.value;
+        break;
       case kHelp: o.help = true; break;
       case kVersion: o.version = true; break;
       case kOptionCount: break;
@@ -60,20 +71,24 @@ const char* ReceiveUsage() {
 Receives the stand-in encoder's UDP stream on 127.0.0.1:PORT (0: any free port, which
 is printed), checks every sequence number and frame count, prints the counts once a
 second and a summary at the end.
-options (also as --option=value):
+PORT is 0 to 65535.
+options (also as --option=value; an empty name is refused):
   --compare           compare every sample with the generated test signal
-  --frames N          the expected frames per datagram (default: the first datagram's)
-  --seconds S         stop after S whole seconds, at most 86400 (a day; default: at
+  --frames N          the expected frames per datagram, 1 to 1048576 (default: the
+                      first datagram's)
+  --seconds S         stop after S whole seconds, 1 to 86400 (a day; default: at
                       Ctrl-C, SIGTERM or SIGHUP)
-  --wav FILE          write what arrived as a 192 kHz 16-bit mono WAV file; past 4 GiB
-                      (3.1 hours) it becomes an RF64 file, which sox reads
+  --wav FILE          write what arrived as a 192 kHz 16-bit mono WAV file, its sizes
+                      brought up to date once a second, so that it is readable however
+                      the receiver ends; past 4 GiB (3.1 hours) it becomes an RF64 file,
+                      which sox reads
   -h, --help          this text
   -V, --version       the version, then exit
 exit status:
   0    the stream was clean: it arrived, and nothing was lost, repeated, reordered or
        different
   1    it was not, or nothing arrived at all, or the port could not be opened, or the
-       WAV file not written
-  2    a bad command line
+       WAV file not written (an error line gives the system's reason)
+  2    a bad command line (an empty name and a count of 0 among them)
 )";
 }

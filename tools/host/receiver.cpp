@@ -21,8 +21,9 @@ constexpr std::uint64_t kMaxSilentDatagrams = 1000;
 bool Receiver::Start(std::uint16_t port, std::uint32_t frames, bool compare, const std::string& wav,
                      std::string& error) {
   if (!socket_.Bind(port, error)) return false;
+  wav_path_ = wav;
   if (!wav.empty() && !wav_.Open(wav)) {
-    error = "cannot write " + wav;
+    error = "cannot write " + wav + ": " + wav_.Error();
     return false;
   }
   check_.emplace(frames, compare);
@@ -40,8 +41,21 @@ bool Receiver::Stop() {
   queued_.notify_all();
   if (receive_thread_.joinable()) receive_thread_.join();
   if (check_thread_.joinable()) check_thread_.join();
+  std::lock_guard<std::mutex> lock(check_mutex_);
   if (wav_.IsOpen()) wav_ok_ = wav_.Close() && wav_ok_;
   return wav_ok_;
+}
+
+std::optional<std::string> Receiver::NewWavError() {
+  const std::string cause = WavError();
+  if (cause.empty() || wav_error_told_) return std::nullopt;
+  wav_error_told_ = true;
+  return "cannot write " + wav_path_ + ": " + cause;
+}
+
+std::string Receiver::WavError() const {
+  std::lock_guard<std::mutex> lock(check_mutex_);
+  return wav_.Error();
 }
 
 StreamCounts Receiver::Counts() const {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 #include <string>
 #include <thread>
@@ -28,6 +29,12 @@ class Receiver {
   // [control-thread] Ends the thread and closes the WAV file; false when the file
   // could not be written completely.
   bool Stop();
+  // [control-thread] "cannot write FILE: <the system's text>" the first time it is
+  // asked after the WAV file failed; nothing before, and nothing again. The tools ask
+  // once a second and after Stop, so that a failure is told while the stream goes on.
+  std::optional<std::string> NewWavError();
+  // [any-thread] The system's text for the WAV file's failure; empty while it has none.
+  std::string WavError() const;
   std::uint16_t Port() const { return socket_.Port(); }
   // [control-thread] Before Start: the host's count of chunks fed so far, read when
   // the first datagram arrives (for DatagramsSent).
@@ -56,6 +63,8 @@ class Receiver {
   std::optional<StreamCheck> check_;
   WavWriter wav_;
   bool wav_ok_ = true;
+  std::string wav_path_;
+  bool wav_error_told_ = false;  // control thread only
   std::atomic<std::uint64_t> position_{0};
   mutable std::mutex mutex_;  // the queue and the first datagram's fields below
   std::condition_variable queued_;

@@ -29,12 +29,17 @@ void* LibrarySymbol(void* library, const char* name);
 void* LoadedLibrarySymbol(const std::string& path, const char* name);
 // [any-thread] std::fopen of the file at `path` (UTF-8).
 std::FILE* OpenFile(const std::string& path, const char* mode);
+// [any-thread] Moves `file`'s position to its end, also past 2 GiB (where std::fseek's
+// long offset ends on Windows); false with errno set on failure.
+bool SeekToEnd(std::FILE* file);
 
 // [control-thread] SIGINT (Ctrl-C), SIGTERM and SIGHUP (the terminal closed) set a flag
 // instead of ending the process, so that the host can stop in order and save the state;
 // a second one, of any of the three kinds, ends the process at once, as that signal
-// does by default (a stop that hangs can always be ended). SIGPIPE is ignored: a
-// reader that went away makes writes fail, it does not kill the host before its stop.
+// does by default (a stop that hangs can always be ended). SIGPIPE and SIGXFSZ are
+// ignored: a reader that went away, or a file that reached the size limit (ulimit -f),
+// makes writes fail (EPIPE, EFBIG), which the tools report; neither kills them before
+// their stop.
 // On Windows: Ctrl-C and Ctrl-Break count as SIGINT, the console's closing as SIGHUP,
 // logoff and shutdown as SIGTERM.
 void InstallInterruptHandler();

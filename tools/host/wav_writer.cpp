@@ -1,7 +1,8 @@
 #include "wav_writer.h"
 
+#include <cerrno>
 #include <cstring>
-#include <vector>
+#include <system_error>
 
 #include "tool_platform.h"
 
@@ -53,31 +54,75 @@ std::array<unsigned char, kWavHeaderBytes> WavHeader(std::uint64_t data_bytes, s
 
 bool WavWriter::Open(const std::string& path, std::uint32_t sample_rate) {
   Close();
+  ok_ = true;
+  error_.clear();
+  written_bytes_ = 0;
+  buffer_.clear();
+  errno = 0;
   file_ = hostplat::OpenFile(path, "wb");
-  if (!file_) return false;
+  if (!file_) return Fail();
+  // Unbuffered: the writer keeps its own buffer, and each write tells how much of it
+  // the system took, so that the header never claims samples that did not reach the
+  // file, not even after a file-size limit or a full disk cut a write short.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   sample_rate_ = sample_rate;
-  samples_ = 0;
+  buffer_.reserve(kBufferBytes);
+  header_due_ = now_() + kHeaderInterval;
   const auto header = WavHeader(0, sample_rate_);
-  ok_ = std::fwrite(header.data(), 1, header.size(), file_) == header.size();
-  return ok_;
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) return Fail();
+  return true;
 }
 
 bool WavWriter::Append(const std::int16_t* samples, std::size_t count) {
   if (!file_ || !ok_) return false;
-  std::vector<unsigned char> bytes(count * 2, 0);
+  const std::size_t at = buffer_.size();
+  buffer_.resize(at + count * 2, 0);
   if (samples)
-    for (std::size_t i = 0; i < count; ++i) Put16(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]));
-  ok_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
-  if (ok_) samples_ += count;
-  return ok_;
+    for (std::size_t i = 0; i < count; ++i) Put16(&buffer_[at + 2 * i], static_cast<std::uint16_t>(samples[i]));
+  if (buffer_.size() >= kBufferBytes && !WriteBuffer()) return false;
+  if (const auto now = now_(); now >= header_due_) {
+    header_due_ = now + kHeaderInterval;
+    return WriteBuffer() && UpdateHeader();
+  }
+  return true;
 }
 
 bool WavWriter::Close() {
   if (!file_) return ok_;
-  const auto header = WavHeader(samples_ * 2, sample_rate_);
-  if (ok_) ok_ = std::fseek(file_, 0, SEEK_SET) == 0 &&
-                 std::fwrite(header.data(), 1, header.size(), file_) == header.size();
-  if (std::fclose(file_) != 0) ok_ = false;
+  // After a failed write the header still gets the sizes of what reached the file: an
+  // in-place write of 80 bytes needs no room a limit or a full disk could refuse.
+  if (ok_) WriteBuffer();
+  UpdateHeader();
+  errno = 0;
+  if (std::fclose(file_) != 0) Fail();
   file_ = nullptr;
+  buffer_ = {};
   return ok_;
+}
+
+bool WavWriter::WriteBuffer() {
+  if (buffer_.empty()) return true;
+  errno = 0;
+  const std::size_t taken = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+  written_bytes_ += taken;
+  const bool all = taken == buffer_.size();
+  buffer_.clear();
+  return all || Fail();
+}
+
+bool WavWriter::UpdateHeader() {
+  // Whole samples only: a write cut short may have ended inside one.
+  const auto header = WavHeader(written_bytes_ & ~std::uint64_t{1}, sample_rate_);
+  errno = 0;
+  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
+      !hostplat::SeekToEnd(file_))
+    return Fail();
+  return true;
+}
+
+bool WavWriter::Fail() {
+  if (error_.empty())
+    error_ = errno != 0 ? std::generic_category().message(errno) : "the system wrote less than it was given";
+  ok_ = false;
+  return false;
 }

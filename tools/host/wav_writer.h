@@ -3,13 +3,21 @@
 // 4 GiB (3.1 hours at 192 kHz); past that the file is closed as RF64, the 64-bit form
 // of WAV that sox reads. Its header keeps room for that from the start (a "JUNK" chunk
 // that becomes "ds64"), so the samples never move.
+//
+// The header's sizes are brought up to date at least once a second while samples come
+// (80 bytes written in place), so a writer that is killed, or that stops at a file-size
+// limit or a full disk, leaves a file whose header covers the samples written up to
+// then: never one that says it holds nothing.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 inline constexpr std::size_t kWavHeaderBytes = 80;
 // The most data a plain RIFF WAV file describes: its 32-bit size counts the header
@@ -21,26 +29,46 @@ inline constexpr std::uint64_t kRiffDataLimit = 0xFFFFFFFFull - (kWavHeaderBytes
 // with the 64-bit sizes in "ds64" and 0xFFFFFFFF in the 32-bit fields.
 std::array<unsigned char, kWavHeaderBytes> WavHeader(std::uint64_t data_bytes, std::uint32_t sample_rate);
 
+// The writer's view of time (the steady clock; tests hand in their own).
+using WavClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// Not thread-safe: one thread at a time uses a writer.
 class WavWriter {
  public:
-  WavWriter() = default;
+  static constexpr std::chrono::seconds kHeaderInterval{1};  // the header lags at most this
+  static constexpr std::size_t kBufferBytes = 64 * 1024;     // samples kept before a write
+
+  explicit WavWriter(WavClock now = [] { return std::chrono::steady_clock::now(); }) : now_(std::move(now)) {}
   ~WavWriter() { Close(); }
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
   // Creates (or replaces) the file at `path` (UTF-8) and writes a provisional header;
-  // false on failure.
+  // false on failure, with Error() saying why.
   bool Open(const std::string& path, std::uint32_t sample_rate = 192000);
   // Appends samples (little-endian); false once a write failed. Silence: `samples` null.
   bool Append(const std::int16_t* samples, std::size_t count);
-  // Writes the final sizes into the header and closes; true when everything was written.
+  // Writes what is left and the final sizes into the header, and closes; true when
+  // everything was written. After a failed write the header covers the whole samples
+  // that reached the file.
   bool Close();
   bool IsOpen() const { return file_ != nullptr; }
-  std::uint64_t Samples() const { return samples_; }
+  // The system's text for the first failure ("File too large"); empty while none came.
+  const std::string& Error() const { return error_; }
 
  private:
+  // Hands the kept samples to the system; false (with error_) when it took less.
+  bool WriteBuffer();
+  // Writes the header for the samples the system has (in place, at the file's start).
+  bool UpdateHeader();
+  bool Fail();  // keeps the system's text for the first failure; always false
+
+  WavClock now_;
   std::FILE* file_ = nullptr;
   std::uint32_t sample_rate_ = 0;
-  std::uint64_t samples_ = 0;
+  std::uint64_t written_bytes_ = 0;  // of samples, taken by the system
+  std::vector<unsigned char> buffer_;
+  std::chrono::steady_clock::time_point header_due_{};
   bool ok_ = true;
+  std::string error_;
 };

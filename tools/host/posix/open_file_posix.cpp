@@ -6,4 +6,7 @@ namespace hostplat {
 
 std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
+// off_t is 64 bits on every system this builds for.
+bool SeekToEnd(std::FILE* file) { return fseeko(file, 0, SEEK_END) == 0; }
+
 }  // namespace hostplat

@@ -11,4 +11,8 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
   return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
 }
 
+// std::fseek's offset is a 32-bit long here, and the C library refuses a position past
+// it even for a seek to the end.
+bool SeekToEnd(std::FILE* file) { return _fseeki64(file, 0, SEEK_END) == 0; }
+
 }  // namespace hostplat
