@@ -75,8 +75,7 @@ std::string Apply(Option option, const std::string& value, HostOptions& o) {
     }
     case kSet:
       // Refused here, with the other bad input, rather than once the plug-in runs.
-      if (SetRequest(value).empty())
-        return "--set needs a JSON object such as {\"settings\":{...}}, not '" + value + "'";
+      if (const std::string fault = SetTextFault(value); !fault.empty()) return "--set " + fault;
       o.sets.push_back(value);
       break;
     case kParam: {

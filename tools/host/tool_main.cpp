@@ -7,6 +7,7 @@
 
 int RunTool(const std::vector<std::string>& args) {
   hostplat::LineBufferStdout();
+  hostplat::IgnoreBrokenPipe();
   SetToolName(kToolName);
   try {
     return ToolMain(args);

@@ -1,8 +1,9 @@
 // What differs between Linux and Windows for the host tool: loading the plug-in,
 // Ctrl-C, UDP sockets, watching a directory, the console. posix/ and win/ implement it.
 // The tool talks to the plug-in only through the C boundary header; of the plug-in's
-// src/platform it compiles only self-contained pieces (the UTF-8 codec, the name of the
-// module that holds the code).
+// src/platform it compiles only self-contained pieces (the UTF-8 codec, code pages, the
+// name of the module that holds the code), which the plug-in's JSON reader it shares
+// needs too.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +34,8 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // [control-thread] SIGINT (Ctrl-C), SIGTERM and SIGHUP (the terminal closed) set a flag
 // instead of ending the process, so that the host can stop in order and save the state;
 // a second one, of any of the three kinds, ends the process at once, as that signal
-// does by default (a stop that hangs can always be ended). SIGPIPE is ignored: a
-// reader that went away makes writes fail, it does not kill the host before its stop.
-// On Windows: Ctrl-C and Ctrl-Break count as SIGINT, the console's closing as SIGHUP,
+// does by default (a stop that hangs can always be ended). (SIGPIPE is ignored from
+// the start: IgnoreBrokenPipe.) On Windows: Ctrl-C and Ctrl-Break count as SIGINT, the console's closing as SIGHUP,
 // logoff and shutdown as SIGTERM.
 void InstallInterruptHandler();
 // [any-thread] Whether one of them came.
@@ -55,6 +55,10 @@ void InterruptHandled();
 // that a script that waits for a line sees it when it is printed. RunTool calls it
 // before any output.
 void LineBufferStdout();
+// [control-thread] Ignores SIGPIPE, from the tool's start (RunTool calls it): a reader
+// that went away makes a write fail with EPIPE, which the tool reports and stops on in
+// order (stdout_check.h), rather than killing it, without a line, before its stop.
+void IgnoreBrokenPipe();
 // [any-thread] Whether stdout is a terminal (the live status line overwrites itself).
 bool StdoutIsTerminal();
 // [any-thread] The width of the terminal on stdout in columns; 0 when it is none or the

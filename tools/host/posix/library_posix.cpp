@@ -56,7 +56,6 @@ void InstallInterruptHandler() {
   // No SA_RESTART, so that a read of stdin returns and json mode stops too.
   action.sa_flags = 0;
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);
 }
 
 bool InterruptRequested() { return g_signal.load() != 0; }
@@ -79,6 +78,8 @@ const char* InterruptName() {
 void InterruptHandled() {}
 
 void LineBufferStdout() { std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); }
+
+void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 

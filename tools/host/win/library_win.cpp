@@ -84,6 +84,9 @@ void InterruptHandled() {
 // printf reaches the file or pipe whole, at once.
 void LineBufferStdout() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
 
+// A write to a pipe whose reader went away fails with EPIPE here, with no signal.
+void IgnoreBrokenPipe() {}
+
 bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 std::size_t TerminalColumns() {
