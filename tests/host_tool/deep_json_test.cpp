@@ -38,8 +38,12 @@ TEST(DeepJson, ASetNestedTooDeepIsABadCommandLine) {
         EXPECT_TRUE(std::holds_alternative<HostOptions>(parsed)) << c.what << ": " << std::get<std::string>(parsed);
         continue;
       }
-      ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.what;
-      const std::string& error = std::get<std::string>(parsed);
+      const auto* error_text = std::get_if<std::string>(&parsed);
+      if (!error_text) {
+        ADD_FAILURE() << c.what << ": taken";
+        continue;
+      }
+      const std::string& error = *error_text;
       EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.what;
       EXPECT_LT(error.size(), 200u) << c.what << ": the line does not repeat the whole text";
     }

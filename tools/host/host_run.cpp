@@ -209,7 +209,9 @@ int RunStream(const HostOptions& options) {
   }
   std::printf("plug-in %s %s, %u frames per chunk, state %s\n", plugin.Descriptor().name,
               plugin.Descriptor().version, options.frames, plugin.StateOrigin());
-  if (!StdoutWritten()) return kExitFault;  // the plug-in stores its state as it closes
+  // Once a write to stdout failed, nobody reads the rest: the stream stops at once, in
+  // order, as after a stop signal (the settings asked for are in the state it saves).
+  bool written = StdoutWritten();
 
   // Settings before the audio: the --set requests, then the destinations.
   for (const auto& text : options.sets) {
@@ -243,14 +245,11 @@ int RunStream(const HostOptions& options) {
   const auto started = Clock::now();
   auto next_poll = started + std::chrono::seconds(1);
   bool interrupted = false;
-  const auto stop_feed = [&feed, &pacer] {
-    feed.stop = true;
-    if (pacer) pacer->Stop();  // a wait for a stalled party ends now, not after 10 s
-  };
   while (feed.fed.load() < total_chunks) {
-    if (hostplat::InterruptRequested()) {
-      interrupted = true;
-      stop_feed();
+    interrupted = hostplat::InterruptRequested();
+    if (interrupted || !written) {
+      feed.stop = true;
+      if (pacer) pacer->Stop();  // a wait for a stalled party ends now, not after 10 s
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -266,11 +265,7 @@ int RunStream(const HostOptions& options) {
         std::printf("\r%s\033[K", FitToWidth(line, hostplat::TerminalColumns()).c_str());
       else
         std::printf("%s\n", line.c_str());
-      // Nobody reads the rest: the stream stops in order, as after a stop signal.
-      if (!StdoutWritten()) {
-        stop_feed();
-        break;
-      }
+      written = StdoutWritten();
     }
   }
   audio.join();
