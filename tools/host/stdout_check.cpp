@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host_log.h"
+#include "tool_platform.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ bool StdoutWritten() {
     errno = earlier;
     return true;
   }
-  g_failure = !flushed && flush_error != 0 ? flush_error : earlier != 0 ? earlier : EIO;
+  // (An fflush with nothing left to write calls the system no more.)
+  g_failure = hostplat::WriteErrno(!flushed && flush_error != 0 ? flush_error : earlier != 0 ? earlier : EIO);
   ToolMessage(std::string("error: cannot write to standard output: ") + std::strerror(g_failure));
   return false;
 }

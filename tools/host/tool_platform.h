@@ -59,6 +59,12 @@ void LineBufferStdout();
 // that went away makes a write fail with EPIPE, which the tool reports and stops on in
 // order (stdout_check.h), rather than killing it, without a line, before its stop.
 void IgnoreBrokenPipe();
+// [control-thread] Why a write failed, from the errno the C runtime set for it: that
+// errno, except on Windows, where the runtime reports a write to a pipe whose reader
+// went away (ERROR_NO_DATA, ERROR_BROKEN_PIPE, under wine ERROR_PIPE_NOT_CONNECTED) as
+// EINVAL: that is EPIPE. Call it before any other call that may fail after the write
+// (it reads the system's last error).
+int WriteErrno(int runtime_errno);
 // [any-thread] Whether stdout is a terminal (the live status line overwrites itself).
 bool StdoutIsTerminal();
 // [any-thread] The width of the terminal on stdout in columns; 0 when it is none or the

@@ -81,6 +81,8 @@ void LineBufferStdout() { std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); }
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
+int WriteErrno(int runtime_errno) { return runtime_errno; }
+
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
 std::size_t TerminalColumns() {

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "tool_platform.h"
@@ -86,6 +87,16 @@ void LineBufferStdout() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
 
 // A write to a pipe whose reader went away fails with EPIPE here, with no signal.
 void IgnoreBrokenPipe() {}
+
+int WriteErrno(int runtime_errno) {
+  if (runtime_errno != EINVAL) return runtime_errno;
+  switch (GetLastError()) {
+    case ERROR_NO_DATA:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_PIPE_NOT_CONNECTED: return EPIPE;
+    default: return runtime_errno;
+  }
+}
 
 bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
