@@ -11,7 +11,8 @@ namespace {
 
 using rapidjson::Value;
 
-// False when `answer` is no JSON text.
+// False when `answer` is no JSON text. Iterative: the nesting stays off the stack, and
+// the document's pool allocator frees it without a walk.
 bool ParseAnswer(const std::string& answer, rapidjson::Document& doc) {
   return !doc.Parse<rapidjson::kParseIterativeFlag>(answer.c_str()).HasParseError();
 }
