@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,29 @@ TEST(BoundedLines, KeepAtMostTheLimitAndSkipTheRest) {
       EXPECT_EQ(lines[i].bytes, c.lines[i].second) << c.what;
       EXPECT_EQ(lines[i].Cut(), c.lines[i].second > 4) << c.what;
     }
+  }
+}
+
+// json mode refuses a line with a NUL byte whole: the reader says where the first one
+// is, also in the part of a long line that is not kept.
+TEST(BoundedLines, TheFirstNulByteIsFoundWhereverItIs) {
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    std::string input;
+    std::vector<std::optional<std::uint64_t>> nuls;  // each line's first NUL
+  } cases[] = {
+      {"in the part kept", "{}\0{\"set\":1}\n"s, {2}},
+      {"the whole line", "\0\n"s, {0}},
+      {"two: the first counts", "a\0b\0\n"s, {1}},
+      {"past the limit", "abcdef\0g\n"s, {6}},
+      {"none, then one, then none", "ab\nc\0\r\nd\n"s, {std::nullopt, 1, std::nullopt}},
+      {"in the last line without an end", "ab\n\0"s, {std::nullopt, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto lines = ReadAll(c.input, 4);
+    ASSERT_EQ(lines.size(), c.nuls.size()) << c.what;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].first_nul, c.nuls[i]) << c.what << ", line " << i;
   }
 }
 

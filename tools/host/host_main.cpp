@@ -6,6 +6,7 @@
 #include "host_log.h"
 #include "host_options.h"
 #include "host_run.h"
+#include "stdout_check.h"
 #include "tool_main.h"
 
 const char* const kToolName = "qrnl-host";
@@ -20,7 +21,7 @@ int ToolMain(const std::vector<std::string>& args) {
   const HostOptions& options = std::get<HostOptions>(parsed);
   if (options.help) {
     std::fputs(HostUsage(), stdout);
-    return kExitClean;
+    return StdoutWritten() ? kExitClean : kExitFault;
   }
   if (options.version) return RunVersion(options);
   return options.mode == HostOptions::Mode::kJson ? RunJson(options) : RunStream(options);

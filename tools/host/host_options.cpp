@@ -80,8 +80,7 @@ std::string Apply(Option option, const std::string& value, HostOptions& o) {
     }
     case kSet:
       // Refused here, with the other bad input, rather than once the plug-in runs.
-      if (SetRequest(value).empty())
-        return "--set needs a JSON object such as {\"settings\":{...}}, not '" + value + "'";
+      if (const std::string fault = SetTextFault(value); !fault.empty()) return "--set " + fault;
       o.sets.push_back(value);
       break;
     case kParam: {
@@ -190,15 +189,18 @@ options (also as --option=value; an empty name is refused):
 json mode: each line of stdin is one request and gets one answer line on stdout; blank
   lines are skipped. A line longer than the plug-in's limit of 1 MiB is cut after
   1 MiB + 1 byte (which the plug-in refuses) and the rest of it is skipped; a line cut
-  short by a stop signal is not sent. It takes --plugin, --frames, --param,
-  --state-dir, --preset-dir and --log-level; every other option is refused.
+  short by a stop signal is not sent; a line with a NUL byte is not sent at all and
+  counts as refused. It takes --plugin, --frames, --param, --state-dir, --preset-dir
+  and --log-level; every other option is refused.
 exit status:
   0    clean: the stream arrived complete and exact (or no receiver was asked for);
        in json mode, no request was answered with an ERROR
-  1    a fault: an error line says which, or the line "result: FAILED: ..." names
-       every reason (nothing arrived, datagrams lost, samples differ, the WAV file
-       not written, ...); in json mode, a request answered with an ERROR
-  2    a bad command line (an empty name and a count of 0 among them)
+  1    a fault: an error line says which (also a write to stdout that failed), or
+       the line "result: FAILED: ..." names every reason (nothing arrived,
+       datagrams lost, samples differ, the WAV file not written, ...); in json
+       mode, a request answered with an ERROR or a line refused
+  2    a bad command line (an empty name, a count of 0 and a --set nested deeper
+       than 256 levels among them)
   3    the library cannot stream: it has no VORTAN_Plugin_Init, or its StartUpdate
        attached no timer, so its encoder can never start
   130  stopped by SIGINT (Ctrl-C), 143 by SIGTERM, 129 by SIGHUP (the terminal closed):

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +22,7 @@
 #include "preset_directory.h"
 #include "receiver.h"
 #include "status_view.h"
+#include "stdout_check.h"
 #include "stream_faults.h"
 #include "tool_platform.h"
 
@@ -210,6 +210,9 @@ int RunStream(const HostOptions& options) {
   }
   std::printf("plug-in %s %s, %u frames per chunk, state %s\n", plugin.Descriptor().name,
               plugin.Descriptor().version, options.frames, plugin.StateOrigin());
+  // Once a write to stdout failed, nobody reads the rest: the stream stops at once, in
+  // order, as after a stop signal (the settings asked for are in the state it saves).
+  bool written = StdoutWritten();
 
   // Settings before the audio: the --set requests, then the destinations.
   for (const auto& text : options.sets) {
@@ -244,8 +247,8 @@ int RunStream(const HostOptions& options) {
   auto next_poll = started + std::chrono::seconds(1);
   bool interrupted = false;
   while (feed.fed.load() < total_chunks) {
-    if (hostplat::InterruptRequested()) {
-      interrupted = true;
+    interrupted = hostplat::InterruptRequested();
+    if (interrupted || !written) {
       feed.stop = true;
       if (pacer) pacer->Stop();  // a wait for a stalled party ends now, not after 10 s
       break;
@@ -265,7 +268,7 @@ int RunStream(const HostOptions& options) {
         std::printf("\r%s\033[K", FitToWidth(line, hostplat::TerminalColumns()).c_str());
       else
         std::printf("%s\n", line.c_str());
-      std::fflush(stdout);
+      written = StdoutWritten();
     }
   }
   audio.join();
@@ -336,16 +339,15 @@ int RunStream(const HostOptions& options) {
   std::printf("  per-chunk cost: %s\n", feed.meter.Summary().Text().c_str());
   if (interrupted) {
     std::printf("result: interrupted by %s; the state was saved\n", hostplat::InterruptName());
-    std::fflush(stdout);
+    StdoutWritten();  // the stop signal's exit status holds; a failed write still says so
     hostplat::InterruptHandled();
     return hostplat::InterruptExitCode();
   }
-  if (faults.empty()) {
+  if (faults.empty())
     std::printf("result: ok\n");
-    return kExitClean;
-  }
-  std::printf("result: FAILED: %s\n", JoinReasons(faults).c_str());
-  return kExitFault;
+  else
+    std::printf("result: FAILED: %s\n", JoinReasons(faults).c_str());
+  return StdoutWritten() && faults.empty() ? kExitClean : kExitFault;
 }
 
 int RunJson(const HostOptions& options) {
@@ -363,6 +365,14 @@ int RunJson(const HostOptions& options) {
        ++number) {
     // A stop signal ends the read where it is: what came of the line is not a request.
     if (hostplat::InterruptRequested() || std::ferror(stdin)) break;
+    if (line.first_nul) {
+      // The plug-in would read the line only up to the NUL: another request than the
+      // line. None of it goes, and it counts as a refused request.
+      ToolMessage("line " + std::to_string(number) + ": byte " + std::to_string(*line.first_nul + 1) +
+                  " is a NUL byte, which no JSON text holds: the line was not sent");
+      any_error = true;
+      continue;
+    }
     if (line.text.find_first_not_of(" \t") == std::string::npos && !line.Cut()) continue;  // blank
     if (line.Cut())
       ToolMessage("line " + std::to_string(number) + ": a request of " + std::to_string(line.bytes) +
@@ -370,20 +380,21 @@ int RunJson(const HostOptions& options) {
                   std::to_string(line.text.size()) + " bytes went to the plug-in, the rest was skipped");
     const std::string answer = plugin.Ask(line.text);
     any_error = any_error || AnswerIsError(answer);
-    std::cout << answer << '\n' << std::flush;
-    if (!std::cout) break;  // the reader went away
+    std::fputs(answer.c_str(), stdout);
+    std::fputc('\n', stdout);
+    if (!StdoutWritten()) break;  // the reader went away, or the disk is full
   }
   plugin.Close();
   if (hostplat::InterruptRequested()) {
     hostplat::InterruptHandled();
     return hostplat::InterruptExitCode();
   }
-  return any_error || !std::cout ? kExitFault : kExitClean;
+  return any_error || !StdoutWritten() ? kExitFault : kExitClean;
 }
 
 int RunVersion(const HostOptions& options) {
   std::printf("qrnl-host %s (the stand-in host of plugqrnl; host information version 5)\n", QRNL_TOOLS_VERSION);
-  std::fflush(stdout);
+  if (!StdoutWritten()) return kExitFault;
   PluginHost plugin;
   std::string error;
   // PluginPath printed the error line when it names none.
@@ -404,5 +415,5 @@ int RunVersion(const HostOptions& options) {
   else
     std::printf("encoder library: not loaded (the plug-in looks for %s beside itself)\n", hostplat::kEncoderFileName);
   plugin.Close();
-  return kExitClean;
+  return StdoutWritten() ? kExitClean : kExitFault;
 }

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 struct BoundedLine {
   std::string text;         // the line without its end ("\n" or "\r\n"), at most the bound
   std::uint64_t bytes = 0;  // the whole line's length, its end not counted
+  // Where the line's first NUL byte is (0: its first byte), kept or not; none when it
+  // has none. No JSON text holds one, and a C string would end at it.
+  std::optional<std::uint64_t> first_nul;
 
   bool Cut() const { return bytes > text.size(); }
 };

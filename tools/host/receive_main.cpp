@@ -10,6 +10,7 @@
 #include "host_log.h"
 #include "receive_options.h"
 #include "receiver.h"
+#include "stdout_check.h"
 #include "tool_main.h"
 #include "tool_platform.h"
 
@@ -25,11 +26,11 @@ int ToolMain(const std::vector<std::string>& args) {
   const ReceiveOptions& options = std::get<ReceiveOptions>(parsed);
   if (options.help) {
     std::fputs(ReceiveUsage(), stdout);
-    return 0;
+    return StdoutWritten() ? 0 : 1;
   }
   if (options.version) {
     std::printf("qrnl-receive %s (the stand-in receiver of plugqrnl)\n", QRNL_TOOLS_VERSION);
-    return 0;
+    return StdoutWritten() ? 0 : 1;
   }
 
   hostplat::InstallInterruptHandler();
@@ -40,10 +41,11 @@ int ToolMain(const std::vector<std::string>& args) {
     return 1;
   }
   std::printf("receiving on 127.0.0.1:%u\n", receiver.Port());
-  std::fflush(stdout);
+  // A write to stdout that fails ends the receiving in order, the WAV file closed.
+  bool written = StdoutWritten();
   const auto started = std::chrono::steady_clock::now();
   auto next = started + std::chrono::seconds(1);
-  while (!hostplat::InterruptRequested()) {
+  while (written && !hostplat::InterruptRequested()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto now = std::chrono::steady_clock::now();
     if (options.seconds && now - started >= std::chrono::seconds(options.seconds)) break;
@@ -55,7 +57,7 @@ int ToolMain(const std::vector<std::string>& args) {
                 static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
                 static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
                 static_cast<unsigned long long>(c.mismatched_samples));
-    std::fflush(stdout);
+    written = StdoutWritten();
   }
   const bool wav_ok = receiver.Stop();
   if (auto wav_error = receiver.NewWavError()) ToolMessage("error: " + *wav_error);
@@ -72,7 +74,7 @@ int ToolMain(const std::vector<std::string>& args) {
                 static_cast<unsigned long long>(c.restarts), static_cast<unsigned long long>(c.bad_frames),
                 static_cast<unsigned long long>(c.malformed), static_cast<unsigned long long>(c.compared_samples),
                 static_cast<unsigned long long>(c.mismatched_samples), wav_note.c_str());
-  std::fflush(stdout);
+  written = StdoutWritten();
   hostplat::InterruptHandled();
-  return c.received > 0 && c.Clean() && wav_ok ? 0 : 1;
+  return written && c.received > 0 && c.Clean() && wav_ok ? 0 : 1;
 }

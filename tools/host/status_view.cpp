@@ -4,9 +4,18 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "settings/input_limits.h"
+#include "settings/json_parse.h"
+
 namespace {
 
 using rapidjson::Value;
+
+// False when `answer` is no JSON text. Iterative: the nesting stays off the stack, and
+// the document's pool allocator frees it without a walk.
+bool ParseAnswer(const std::string& answer, rapidjson::Document& doc) {
+  return !doc.Parse<rapidjson::kParseIterativeFlag>(answer.c_str()).HasParseError();
+}
 
 const Value* Member(const Value* object, const char* name) {
   if (!object || !object->IsObject()) return nullptr;
@@ -24,7 +33,7 @@ const Value* Path(const Value* v, std::initializer_list<const char*> names) {
 StatusView ParseStatus(const std::string& get_answer) {
   StatusView view;
   rapidjson::Document doc;
-  if (doc.Parse(get_answer.c_str()).HasParseError()) return view;
+  if (!ParseAnswer(get_answer, doc)) return view;
   const Value* all = Member(&doc, "get");
   if (const Value* status = Path(all, {"vu", "settings", "quality", "status"}); status && status->IsString())
     view.encoder = status->GetString();
@@ -56,7 +65,7 @@ StatusView ParseStatus(const std::string& get_answer) {
 
 bool ChangeReported(const std::string& change_answer) {
   rapidjson::Document doc;
-  if (doc.Parse(change_answer.c_str()).HasParseError()) return true;  // look again with "get"
+  if (!ParseAnswer(change_answer, doc)) return true;  // look again with "get"
   const Value* change = Member(&doc, "change");
   return !change || !change->IsObject() || change->MemberCount() > 0;
 }
@@ -83,29 +92,40 @@ std::string DestinationsRequest(const std::vector<std::pair<std::string, int>>& 
   return buffer.GetString();
 }
 
+std::string SetTextFault(const std::string& text) {
+  JsonDocument doc;
+  const JsonParseResult read = ParseJson(text, doc);
+  // Said without the text itself, which may run to the command line's limit.
+  if (read.failure == JsonParseFailure::kTooDeep)
+    return "nests arrays and objects deeper than " + std::to_string(kMaxJsonDepth) +
+           " levels, more than the plug-in reads: '" + OneLine(text, 40) + "'";
+  if (!read || !doc.IsObject()) return "needs a JSON object such as {\"settings\":{...}}, not '" + text + "'";
+  return {};
+}
+
 std::string SetRequest(const std::string& text) {
-  rapidjson::Document doc;
-  if (doc.Parse(text.c_str()).HasParseError() || !doc.IsObject()) return {};
+  JsonDocument doc;
+  if (!ParseJson(text, doc) || !doc.IsObject()) return {};
   if (doc.MemberCount() == 1 && doc.MemberBegin()->name == "set") return text;
   return "{\"set\":" + text + "}";
 }
 
 bool AnswerOk(const std::string& answer, std::string& why) {
   rapidjson::Document doc;
-  if (!doc.Parse(answer.c_str()).HasParseError() && doc.IsObject() && Member(&doc, "OK")) return true;
+  if (ParseAnswer(answer, doc) && doc.IsObject() && Member(&doc, "OK")) return true;
   why = answer.empty() ? "no answer" : answer;
   return false;
 }
 
 bool AnswerIsError(const std::string& answer) {
   rapidjson::Document doc;
-  return doc.Parse(answer.c_str()).HasParseError() || !doc.IsObject() || Member(&doc, "ERROR") != nullptr;
+  return !ParseAnswer(answer, doc) || !doc.IsObject() || Member(&doc, "ERROR") != nullptr;
 }
 
 std::vector<std::string> AnswerWarnings(const std::string& answer) {
   std::vector<std::string> warnings;
   rapidjson::Document doc;
-  if (doc.Parse(answer.c_str()).HasParseError()) return warnings;
+  if (!ParseAnswer(answer, doc)) return warnings;
   const Value* list = Path(&doc, {"OK", "warnings"});
   if (!list || !list->IsArray()) return warnings;
   for (const Value& warning : list->GetArray())

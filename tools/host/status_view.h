@@ -11,6 +11,10 @@ struct StatusView {
   std::size_t destinations_on = 0;          // those that are on
 };
 
+// The answers below come from the plug-in; each is parsed iteratively (RapidJSON keeps
+// the nesting on the heap) and walked only along the members named, so that no answer
+// reaches the stack's depth however it is nested.
+
 // [any-thread] The view of an answer to {"get":null}; fields stay as they are when the
 // answer lacks them.
 StatusView ParseStatus(const std::string& get_answer);
@@ -21,8 +25,14 @@ bool ChangeReported(const std::string& change_answer);
 // [any-thread] The text of the JSON request that sets the destinations (all on).
 std::string DestinationsRequest(const std::vector<std::pair<std::string, int>>& dests);
 
+// [any-thread] Why `text` cannot be a --set: "" when it is a JSON object that the
+// plug-in's own reader takes (strict JSON in UTF-8, at most kMaxJsonDepth levels),
+// else the rest of the error line after "--set ". No text, however deeply nested,
+// reaches the stack: the reader is iterative.
+std::string SetTextFault(const std::string& text);
+
 // [any-thread] A "set" request for `text`: the text itself when it already is one
-// ({"set":...}), else {"set":text}. Empty when `text` is no JSON object.
+// ({"set":...}), else {"set":text}. Empty when SetTextFault finds a fault.
 std::string SetRequest(const std::string& text);
 
 // [any-thread] True when the answer is {"OK":...}; otherwise `why` gets the answer.

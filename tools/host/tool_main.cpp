@@ -7,6 +7,7 @@
 
 int RunTool(const std::vector<std::string>& args) {
   hostplat::LineBufferStdout();
+  hostplat::IgnoreWriteSignals();
   SetToolName(kToolName);
   try {
     return ToolMain(args);

@@ -1,8 +1,9 @@
 // What differs between Linux and Windows for the host tool: loading the plug-in,
 // Ctrl-C, UDP sockets, watching a directory, the console. posix/ and win/ implement it.
 // The tool talks to the plug-in only through the C boundary header; of the plug-in's
-// src/platform it compiles only self-contained pieces (the UTF-8 codec, the name of the
-// module that holds the code).
+// src/platform it compiles only self-contained pieces (the UTF-8 codec, code pages, the
+// name of the module that holds the code), which the plug-in's JSON reader it shares
+// needs too.
 #pragma once
 
 #include <cstddef>
@@ -36,11 +37,9 @@ bool SeekToEnd(std::FILE* file);
 // [control-thread] SIGINT (Ctrl-C), SIGTERM and SIGHUP (the terminal closed) set a flag
 // instead of ending the process, so that the host can stop in order and save the state;
 // a second one, of any of the three kinds, ends the process at once, as that signal
-// does by default (a stop that hangs can always be ended). SIGPIPE and SIGXFSZ are
-// ignored: a reader that went away, or a file that reached the size limit (ulimit -f),
-// makes writes fail (EPIPE, EFBIG), which the tools report; neither kills them before
-// their stop.
-// On Windows: Ctrl-C and Ctrl-Break count as SIGINT, the console's closing as SIGHUP,
+// does by default (a stop that hangs can always be ended). (SIGPIPE and SIGXFSZ are
+// ignored from the start: IgnoreWriteSignals.) On Windows: Ctrl-C and Ctrl-Break count
+// as SIGINT, the console's closing as SIGHUP,
 // logoff and shutdown as SIGTERM.
 void InstallInterruptHandler();
 // [any-thread] Whether one of them came.
@@ -60,6 +59,18 @@ void InterruptHandled();
 // that a script that waits for a line sees it when it is printed. RunTool calls it
 // before any output.
 void LineBufferStdout();
+// [control-thread] Ignores SIGPIPE and SIGXFSZ, from the tool's start (RunTool calls
+// it): a reader that went away, or a file that reached the size limit (ulimit -f), makes
+// a write fail (EPIPE, EFBIG), which the tool reports and stops on in order
+// (stdout_check.h, the WAV writer's error), rather than killing it, without a line,
+// before its stop.
+void IgnoreWriteSignals();
+// [control-thread] Why a write failed, from the errno the C runtime set for it: that
+// errno, except on Windows, where the runtime reports a write to a pipe whose reader
+// went away (ERROR_NO_DATA, ERROR_BROKEN_PIPE, under wine ERROR_PIPE_NOT_CONNECTED) as
+// EINVAL: that is EPIPE. Call it before any other call that may fail after the write
+// (it reads the system's last error).
+int WriteErrno(int runtime_errno);
 // [any-thread] Whether stdout is a terminal (the live status line overwrites itself).
 bool StdoutIsTerminal();
 // [any-thread] The width of the terminal on stdout in columns; 0 when it is none or the

@@ -56,11 +56,6 @@ void InstallInterruptHandler() {
   // No SA_RESTART, so that a read of stdin returns and json mode stops too.
   action.sa_flags = 0;
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
-  // A reader that went away and a write past the file-size limit (ulimit -f) then make
-  // the write fail (EPIPE, EFBIG), which the tools report before they end in order,
-  // rather than killing them in the middle of a file.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool InterruptRequested() { return g_signal.load() != 0; }
@@ -83,6 +78,13 @@ const char* InterruptName() {
 void InterruptHandled() {}
 
 void LineBufferStdout() { std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); }
+
+void IgnoreWriteSignals() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+int WriteErrno(int runtime_errno) { return runtime_errno; }
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
