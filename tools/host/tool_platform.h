@@ -2,7 +2,7 @@
 // Ctrl-C, UDP sockets, watching a directory, the console. posix/ and win/ implement it.
 // The tool talks to the plug-in only through the C boundary header; of the plug-in's
 // src/platform it compiles only self-contained pieces (the UTF-8 codec, the name of the
-// module that holds the code).
+// module that holds the code, the state-file steps).
 #pragma once
 
 #include <cstddef>
