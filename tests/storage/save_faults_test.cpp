@@ -396,11 +396,12 @@ TEST(SaveFaults, ADamagedFileThatCannotBeReadIsKeptOnceHoweverManySavesFail) {
       for (int attempt = 0; attempt < kSetAsideNames + 2; ++attempt) EXPECT_FALSE(save());
       EXPECT_FALSE(log.Contains(" all exist; replacing "));
     }
-    EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), damaged);
+    EXPECT_TRUE(fs::exists(dir.path() / "state.json.unreadable"));
     EXPECT_FALSE(fs::exists(dir.path() / "state.json.unreadable.1"));
 #ifdef _WIN32
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 #endif
+    EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), damaged);
     files.read_error = 0;
     files.fail = FaultyStorageFiles::Step::None;
     EXPECT_TRUE(save());
