@@ -60,13 +60,16 @@ class CPreset_OutputStream : public std::ostream {
 
 // What a storage can tell of two of its names without reading the files.
 enum class FileRelation {
-  kUnknown,    // it cannot tell (a storage without file identities, or a name it cannot look at)
-  kDifferent,  // two different files
-  kSameFile,   // one file with both names (hard links): each name keeps it when the other
-               // is replaced
-  kThroughLink,  // one file, yet it has a single name: one of the two reaches the other's
-                 // file through a link the file system follows without saying (wine's view
-                 // of a POSIX symbolic link), and keeps nothing once that name is replaced
+  // It cannot tell: a storage without file identities, or a name it cannot look at.
+  kUnknown,
+  // Two different files.
+  kDifferent,
+  // One file with both names (hard links): each name keeps it when the other is replaced.
+  kSameFile,
+  // One file, yet with a single name: one of the two reaches the other's file through a
+  // link that the file system follows without saying so (wine shows a POSIX symbolic
+  // link so), and keeps nothing once that name is replaced.
+  kThroughLink,
 };
 
 class CPreset_Provider {

@@ -107,8 +107,9 @@ int MakeDurable(CPreset_Provider& provider, const std::filesystem::path& name) {
   const int code = provider.SyncNames();
   if (code != 0) {
     provider.SetErrorCode(code);
-    LOGM(LL_ERROR, "Keeping ", PathToUtf8(name), " aside: the directory could not be synced: ",
-         code, ": ", std::error_code(code, std::generic_category()).message());
+    LOGM(LL_ERROR, "Keeping ", PathToUtf8(name),
+         " aside: the directory could not be synced: ", code, ": ",
+         std::error_code(code, std::generic_category()).message());
     return code;
   }
   provider.SetErrorCode(0);

@@ -12,9 +12,9 @@
 #include "storage/set_aside.h"
 #include "storage/storage_name.h"
 #include "support/faulty_storage_files.h"
+#include "support/file_text.h"
 #include "support/hang_guard.h"
 #include "support/log_capture.h"
-#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -176,14 +176,16 @@ TEST_F(UnreadableStateTest, WhatSitsAtASetAsideNameNeverCostsTheDamagedTextNorHa
   };
   const struct {
     const char* name;
-    int at;        // the set-aside name it sits at
+    int at;  // the set-aside name it sits at
     Occupy occupy;
-    int kept_at;   // the set-aside name that holds the damaged text afterwards
+    int kept_at;       // the set-aside name that holds the damaged text afterwards
     const char* what;  // the kind the WARN line names; null: no such line
   } cases[] = {
 #ifndef _WIN32
       {"link to the state file", 0,
-       [](const fs::path& at, const fs::path&, const std::string&) { fs::create_symlink("state.json", at); },
+       [](const fs::path& at, const fs::path&, const std::string&) {
+         fs::create_symlink("state.json", at);
+       },
        1, "a link"},
       {"absolute link to the state file", 0,
        [](const fs::path& at, const fs::path& base, const std::string&) {
@@ -191,7 +193,9 @@ TEST_F(UnreadableStateTest, WhatSitsAtASetAsideNameNeverCostsTheDamagedTextNorHa
        },
        1, "a link"},
       {"link to the state file at .3", 3,
-       [](const fs::path& at, const fs::path&, const std::string&) { fs::create_symlink("state.json", at); },
+       [](const fs::path& at, const fs::path&, const std::string&) {
+         fs::create_symlink("state.json", at);
+       },
        0, "a link"},
       {"link to an outside file with the same bytes", 0,
        [&](const fs::path& at, const fs::path& base, const std::string& damaged) {
@@ -199,7 +203,8 @@ TEST_F(UnreadableStateTest, WhatSitsAtASetAsideNameNeverCostsTheDamagedTextNorHa
          fs::create_symlink(base.parent_path() / "outside.json", at);
        },
        1, "a link"},
-      {"FIFO", 0, [](const fs::path& at, const fs::path&, const std::string&) { ASSERT_TRUE(MakeFifo(at)); },
+      {"FIFO", 0,
+       [](const fs::path& at, const fs::path&, const std::string&) { ASSERT_TRUE(MakeFifo(at)); },
        1, "a FIFO, socket or device"},
       {"link to a FIFO", 0,
        [](const fs::path& at, const fs::path& base, const std::string&) {
@@ -241,11 +246,9 @@ TEST_F(UnreadableStateTest, WhatSitsAtASetAsideNameNeverCostsTheDamagedTextNorHa
     SetRtp(true);
     LogCapture log(LL_WARN);
     bool saved = false;
-    EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { saved = processing->StoreState(); }, [&] {
-#ifndef _WIN32
-      ReleaseFifoOpeners(at);
-#endif
-    })) << "the save hung";
+    const auto release = [&] { ReleaseFifoOpeners(at); };
+    EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { saved = processing->StoreState(); }, release))
+        << "the save hung";
     EXPECT_TRUE(saved);
     EXPECT_EQ(State(), StateTextWithRtp(true));
     // Read only a regular file: a FIFO would block the test itself.
@@ -263,7 +266,8 @@ TEST_F(UnreadableStateTest, WhatSitsAtASetAsideNameNeverCostsTheDamagedTextNorHa
       EXPECT_FALSE(log.Contains("Not reading "));
     }
     if (c.kept_at != c.at) {
-      EXPECT_TRUE(log.Contains("Keeping state.json as " + PathToUtf8(SetAsideName("state.json", c.kept_at)) +
+      EXPECT_TRUE(log.Contains("Keeping state.json as " +
+                               PathToUtf8(SetAsideName("state.json", c.kept_at)) +
                                " before it is replaced"));
     }
     EXPECT_EQ(log.Count(LL_ERROR), 0u);
@@ -281,7 +285,8 @@ TEST_F(UnreadableStateTest, AFifoAtTheStateFileNameHangsNeitherLoadNorSave) {
     bool link;
     const char* what;
     int code;
-  } cases[] = {{"FIFO", false, "a FIFO, socket or device", ENXIO}, {"link to a FIFO", true, "a link", ELOOP}};
+  } cases[] = {{"FIFO", false, "a FIFO, socket or device", ENXIO},
+               {"link to a FIFO", true, "a link", ELOOP}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir case_dir;
@@ -297,10 +302,12 @@ TEST_F(UnreadableStateTest, AFifoAtTheStateFileNameHangsNeitherLoadNorSave) {
     EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { loaded = processing->RestoreState(); }, release))
         << "the load hung";
     EXPECT_FALSE(loaded);
-    EXPECT_TRUE(log.Contains("Not reading " + PathToUtf8(base / "state.json") + ": it is " + c.what +
-                             ", not a regular file"));
-    EXPECT_TRUE(log.Contains("Loading state.json: failed to read file (" + platform::ErrorCodeText(c.code) + ")"));
-    EXPECT_EQ(log.Texts().back(), "Loading state.json: the file is kept as it is until the settings change");
+    EXPECT_TRUE(log.Contains("Not reading " + PathToUtf8(base / "state.json") + ": it is " +
+                             c.what + ", not a regular file"));
+    EXPECT_TRUE(log.Contains("Loading state.json: failed to read file (" +
+                             platform::ErrorCodeText(c.code) + ")"));
+    EXPECT_EQ(log.Texts().back(),
+              "Loading state.json: the file is kept as it is until the settings change");
     SetRtp(true);
     bool saved = false;
     EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { saved = processing->StoreState(); }, release))

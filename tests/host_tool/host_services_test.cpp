@@ -238,22 +238,18 @@ TEST(PresetDirectory, ReadsRegularFilesOnlyAndNeverWritesThroughWhatIsAtTheName)
     PresetDirectory presets(Utf8FromPath(dir.path() / "presets"));
     void* user = &presets;
     const PluginWString path = Utf16FromUtf8(presets.Base() + "/state.json");
-    const auto release = [&] {
-#ifndef _WIN32
-      ReleaseFifoOpeners(at);
-#endif
-    };
+    const auto release = [&] { ReleaseFifoOpeners(at); };
     EXPECT_EQ(PresetDirectory::Exists(path.c_str(), user), 0);
     const char* text = "not null";
-    EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { text = PresetDirectory::Read(path.c_str(), user); },
-                               release))
+    EXPECT_TRUE(FinishesWithin(
+        kHangDeadline, [&] { text = PresetDirectory::Read(path.c_str(), user); }, release))
         << "the read hung";
     EXPECT_EQ(text, nullptr);
     PresetDirectory::FreeText(text, user);
     int written = 1;
-    EXPECT_TRUE(FinishesWithin(kHangDeadline,
-                               [&] { written = PresetDirectory::Write(path.c_str(), "{\"mine\": 2}", user); },
-                               release))
+    EXPECT_TRUE(FinishesWithin(
+        kHangDeadline,
+        [&] { written = PresetDirectory::Write(path.c_str(), "{\"mine\": 2}", user); }, release))
         << "the write hung";
     EXPECT_EQ(ReadFileText(outside), "{\"outside\": 1}");
     if (c.written) {

@@ -309,8 +309,8 @@ TEST(SaveFaults, ADirectoryThatCanNeverBeSyncedIsSaidOnceAndSavesGoOn) {
   const struct {
     int error;
     bool saved;
-  } cases[] = {{EACCES, true}, {EPERM, true}, {EINVAL, true}, {ENOTSUP, true}, {ENOSYS, true},
-               {EIO, false}};
+  } cases[] = {{EACCES, true},  {EPERM, true},  {EINVAL, true},
+               {ENOTSUP, true}, {ENOSYS, true}, {EIO, false}};
   JsonDocument document;
   document.Parse("{\"settings\":{}}");
   for (const auto& c : cases) {
@@ -331,7 +331,8 @@ TEST(SaveFaults, ADirectoryThatCanNeverBeSyncedIsSaidOnceAndSavesGoOn) {
                              [&provider] { return SetAsideUnreadable(provider, "state.json"); }),
                 c.saved);
       EXPECT_EQ(ReadFileText(dir.path() / SetAsideName("state.json", round)), damaged);
-      EXPECT_EQ(ReadFileText(dir.path() / "state.json"), c.saved ? "{\n    \"settings\": {}\n}" : damaged);
+      EXPECT_EQ(ReadFileText(dir.path() / "state.json"),
+                c.saved ? "{\n    \"settings\": {}\n}" : damaged);
     }
     // A good file, too, is replaced without another word.
     EXPECT_EQ(SaveJSONFile(provider, document, "state.json"), true);
@@ -343,10 +344,12 @@ TEST(SaveFaults, ADirectoryThatCanNeverBeSyncedIsSaidOnceAndSavesGoOn) {
       EXPECT_EQ(log.Count(LL_ERROR), 0u);
     } else {
       EXPECT_EQ(log.CountContaining(said), 0u);
-      EXPECT_EQ(log.CountContaining("Keeping state.json aside: the directory could not be synced: " +
-                                    std::to_string(EIO) + ": "),
-                3u);
-      EXPECT_EQ(log.CountContaining(": the directory could not be synced: "), 4u);  // and the rename's
+      EXPECT_EQ(
+          log.CountContaining("Keeping state.json aside: the directory could not be synced: " +
+                              std::to_string(EIO) + ": "),
+          3u);
+      EXPECT_EQ(log.CountContaining(": the directory could not be synced: "),
+                4u);  // and the rename's
     }
   }
 }
@@ -377,8 +380,8 @@ TEST(SaveFaults, ADamagedFileThatCannotBeReadIsKeptOnceHoweverManySavesFail) {
 #ifdef _WIN32
     HANDLE held = INVALID_HANDLE_VALUE;
     if (c.held) {
-      held = CreateFileW((dir.path() / "state.json").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      held = CreateFileW((dir.path() / "state.json").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
 #endif

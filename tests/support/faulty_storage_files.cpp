@@ -70,7 +70,8 @@ std::unique_ptr<std::istream> FaultyStorageFiles::OpenRead(const std::filesystem
   return PlatformStorageFiles().OpenRead(Reached(path), code);
 }
 
-int FaultyStorageFiles::Identify(const std::filesystem::path& path, platform::FileIdentity& identity) {
+int FaultyStorageFiles::Identify(const std::filesystem::path& path,
+                                 platform::FileIdentity& identity) {
   Enter("identify", path);
   return PlatformStorageFiles().Identify(Reached(path), identity);
 }

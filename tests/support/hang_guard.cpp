@@ -51,4 +51,6 @@ void ReleaseFifoOpeners(const std::filesystem::path& path) {
   const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (writer >= 0) ::close(writer);
 }
+#else
+void ReleaseFifoOpeners(const std::filesystem::path&) {}
 #endif

@@ -23,9 +23,10 @@ bool FinishesWithin(std::chrono::seconds deadline, const std::function<void()>& 
 #ifndef _WIN32
 // Makes a FIFO at `path` and returns whether that worked.
 bool MakeFifo(const std::filesystem::path& path);
+#endif
 
 // Lets every open that waits on the FIFO at `path` go on: a reader sees a writer come and
 // go (and then the end of the data), a writer finds a reader. Keeps that reader open until
-// the next call or the end of the process, so that nothing written is refused.
+// the next call or the end of the process, so that nothing written is refused. Does
+// nothing on Windows, whose folders hold no FIFOs.
 void ReleaseFifoOpeners(const std::filesystem::path& path);
-#endif

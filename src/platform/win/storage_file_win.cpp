@@ -50,8 +50,8 @@ int ErrnoFromSystemError(DWORD error) {
 // apart from a regular file after the open.
 HANDLE OpenItself(const std::filesystem::path& path, DWORD access) {
   return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                     nullptr);
+                     nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // 0 for a regular file; else the code OpenRegularFile gives for what was opened.
