@@ -33,6 +33,19 @@ JsonDocument LargeDocument() {
   return document;
 }
 
+// {"settings":{}}: what the saves over a damaged file write.
+JsonDocument EmptySettings() {
+  JsonDocument document;
+  document.Parse("{\"settings\":{}}");
+  return document;
+}
+
+// A save over a damaged "state.json", keeping it aside first as the state storage does.
+bool SaveOverDamaged(CPreset_Provider& provider, const JsonDocument& document) {
+  return SaveJSONFile(provider, document, "state.json",
+                      [&provider] { return SetAsideUnreadable(provider, "state.json"); });
+}
+
 struct DirectoryFault {
   const char* name;
   FaultyStorageFiles::Step step;
@@ -311,8 +324,7 @@ TEST(SaveFaults, ADirectoryThatCanNeverBeSyncedIsSaidOnceAndSavesGoOn) {
     bool saved;
   } cases[] = {{EACCES, true},  {EPERM, true},  {EINVAL, true},
                {ENOTSUP, true}, {ENOSYS, true}, {EIO, false}};
-  JsonDocument document;
-  document.Parse("{\"settings\":{}}");
+  const JsonDocument document = EmptySettings();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     TempDir dir;
@@ -327,9 +339,7 @@ TEST(SaveFaults, ADirectoryThatCanNeverBeSyncedIsSaidOnceAndSavesGoOn) {
       const std::string damaged = "{\"settings\": " + std::to_string(round);
       fs::remove(dir.path() / "state.json");
       std::ofstream(dir.path() / "state.json", std::ios::binary) << damaged;
-      EXPECT_EQ(SaveJSONFile(provider, document, "state.json",
-                             [&provider] { return SetAsideUnreadable(provider, "state.json"); }),
-                c.saved);
+      EXPECT_EQ(SaveOverDamaged(provider, document), c.saved);
       EXPECT_EQ(ReadFileText(dir.path() / SetAsideName("state.json", round)), damaged);
       EXPECT_EQ(ReadFileText(dir.path() / "state.json"),
                 c.saved ? "{\n    \"settings\": {}\n}" : damaged);
@@ -367,11 +377,10 @@ TEST(SaveFaults, ADamagedFileThatCannotBeReadIsKeptOnceHoweverManySavesFail) {
       {"held open without sharing", true},
 #endif
   };
-  JsonDocument document;
-  document.Parse("{\"settings\":{}}");
-  const std::string damaged = "{\"settings\": {";
+  const JsonDocument document = EmptySettings();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string damaged = "{\"settings\": {";
     TempDir dir;
     std::ofstream(dir.path() / "state.json", std::ios::binary) << damaged;
     FaultyStorageFiles files;
@@ -390,13 +399,10 @@ TEST(SaveFaults, ADamagedFileThatCannotBeReadIsKeptOnceHoweverManySavesFail) {
       files.fail = FaultyStorageFiles::Step::Rename;  // as a file held open makes it fail
       files.error = EBUSY;
     }
-    const auto save = [&] {
-      return SaveJSONFile(provider, document, "state.json",
-                          [&provider] { return SetAsideUnreadable(provider, "state.json"); });
-    };
     {
       LogCapture log(LL_ERROR);
-      for (int attempt = 0; attempt < kSetAsideNames + 2; ++attempt) EXPECT_FALSE(save());
+      for (int attempt = 0; attempt < kSetAsideNames + 2; ++attempt)
+        EXPECT_FALSE(SaveOverDamaged(provider, document));
       EXPECT_FALSE(log.Contains(" all exist; replacing "));
     }
     EXPECT_TRUE(fs::exists(dir.path() / "state.json.unreadable"));
@@ -407,7 +413,7 @@ TEST(SaveFaults, ADamagedFileThatCannotBeReadIsKeptOnceHoweverManySavesFail) {
     EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), damaged);
     files.read_error = 0;
     files.fail = FaultyStorageFiles::Step::None;
-    EXPECT_TRUE(save());
+    EXPECT_TRUE(SaveOverDamaged(provider, document));
     EXPECT_EQ(ReadFileText(dir.path() / "state.json"), "{\n    \"settings\": {}\n}");
     EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), damaged);
     EXPECT_FALSE(fs::exists(dir.path() / "state.json.unreadable.1"));
