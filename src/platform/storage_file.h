@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -17,6 +18,32 @@ namespace platform {
 // Bytes are written as given (no line-end translation), so a state file is the same
 // on both platforms. `fd` receives the descriptor.
 int CreateFileExclusive(const std::filesystem::path& path, int& fd);
+
+// [any-thread] Opens `path` for reading, and only when a regular file is there: a link
+// at the name is never followed (ELOOP; on Windows any reparse point), a directory
+// gives EISDIR, and anything else that is no regular file (a FIFO, a socket, a device)
+// ENXIO. The open never waits (a FIFO without a writer would otherwise keep it for
+// ever); the type is checked on what was opened, so nothing swapped in between a look
+// and the open gets through. `fd` receives the descriptor (bytes as stored, no line-end
+// translation), which the caller closes with CloseFileChecked.
+int OpenRegularFile(const std::filesystem::path& path, int& fd);
+
+// [any-thread] Reads up to `count` bytes; `got` receives how many, 0 at the end.
+int ReadBytes(int fd, char* data, std::size_t count, std::size_t& got);
+
+// Which file a name holds: two names with the same device and file number are two
+// hard links of one file.
+struct FileIdentity {
+  std::uint64_t device = 0;  // the device (POSIX) or the volume's serial number (Windows)
+  std::uint64_t file = 0;    // the inode (POSIX) or the file index (Windows)
+  std::uint64_t links = 0;   // how many names the file has
+};
+
+// [any-thread] The identity of what is at `path` itself: a symbolic link at the name is
+// not followed (POSIX: it is a file of its own) and a reparse point is looked at as
+// itself (Windows). Needs no right to read the file, and is not kept off by another
+// program that holds the file open without sharing.
+int IdentifyFile(const std::filesystem::path& path, FileIdentity& identity);
 
 // [any-thread] Writes all `count` bytes, repeating short writes.
 int WriteAllBytes(int fd, const char* data, std::size_t count);

@@ -60,6 +60,10 @@ std::unique_ptr<CPreset_OutputStream> CPreset_Provider::OpenWriteNew(
   return OpenWrite(name);
 }
 
+FileRelation CPreset_Provider::Relate(const std::filesystem::path&, const std::filesystem::path&) {
+  return FileRelation::kUnknown;
+}
+
 int CPreset_Provider::SyncNames() { return 0; }
 
 std::vector<std::filesystem::path> CPreset_Provider::List() { return {}; }

@@ -58,6 +58,20 @@ class CPreset_OutputStream : public std::ostream {
   int result_ = 0;
 };
 
+// What a storage can tell of two of its names without reading the files.
+enum class FileRelation {
+  // It cannot tell: a storage without file identities, or a name it cannot look at.
+  kUnknown,
+  // Two different files.
+  kDifferent,
+  // One file with both names (hard links): each name keeps it when the other is replaced.
+  kSameFile,
+  // One file, yet with a single name: one of the two reaches the other's file through a
+  // link that the file system follows without saying so (wine shows a POSIX symbolic
+  // link so), and keeps nothing once that name is replaced.
+  kThroughLink,
+};
+
 class CPreset_Provider {
  public:
   CPreset_Provider() = default;
@@ -92,9 +106,13 @@ class CPreset_Provider {
   // then OpenWrite, for storages that cannot create a file exclusively (a writer that
   // comes between the two is not seen).
   virtual std::unique_ptr<CPreset_OutputStream> OpenWriteNew(const std::filesystem::path& name);
+  // How the files at `a` and `b` relate, looked at without reading them and without
+  // following a link at either name. Interface body: kUnknown.
+  virtual FileRelation Relate(const std::filesystem::path& a, const std::filesystem::path& b);
   // Puts the names made so far (by a link, a rename or a new file) on the disk, so that
-  // they survive a power loss. Returns 0 or an errno-numbered code. Interface body: 0,
-  // for storages that keep their names themselves.
+  // they survive a power loss. Returns 0 or an errno-numbered code of a failure that may
+  // pass; a storage that can never sync its names (one WARN line says so) answers 0.
+  // Interface body: 0, for storages that keep their names themselves.
   virtual int SyncNames();
   // The files of the storage. Interface body: none.
   virtual std::vector<std::filesystem::path> List();

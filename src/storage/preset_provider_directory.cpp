@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <streambuf>
+#include <string>
 #include <system_error>
 
 #include "log/log.h"
@@ -69,6 +70,31 @@ class CDirectoryWriteStream final : public CPreset_OutputStream {
   CFileWriteBuffer buffer_;
 };
 
+// What the open found at the name, for the codes that mean "not a regular file".
+const char* NotRegularFile(int code) {
+  switch (code) {
+    case ELOOP:
+      return "a link";
+    case EISDIR:
+      return "a directory";
+    case ENXIO:
+      return "a FIFO, socket or device";
+    default:
+      return nullptr;
+  }
+}
+
+// Codes of a directory sync that no retry changes: the directory may not be opened, or
+// the file system cannot sync a directory at all.
+bool NeverSyncs(int code) {
+  return code == EACCES || code == EPERM || code == EINVAL || code == ENOTSUP ||
+         code == EOPNOTSUPP || code == ENOSYS;
+}
+
+std::string CodeText(int code) {
+  return std::to_string(code) + ": " + std::error_code(code, std::generic_category()).message();
+}
+
 bool IsAbsent(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
@@ -123,10 +149,9 @@ bool CPreset_Provider_Directory::Rename(const std::filesystem::path& from,
   // The file's data is on the disk already; its new name is only once the directory
   // is. The file is in place either way, so a failure here costs durability, not the
   // save.
-  if (const int synced = files_.SyncDirectory(directory_); synced != 0) {
+  if (const int synced = SyncNames(); synced != 0) {
     LOGM(LL_WARN, "Rename ", PathToUtf8(old_path), " to ", PathToUtf8(new_path),
-         ": the directory could not be synced: ", synced, ": ",
-         std::error_code(synced, std::generic_category()).message());
+         ": the directory could not be synced: ", CodeText(synced));
   }
   return true;
 }
@@ -142,9 +167,13 @@ std::unique_ptr<std::istream> CPreset_Provider_Directory::OpenRead(
     const std::filesystem::path& name) {
   if (!CheckName(name, "OpenRead")) return nullptr;
   int error = 0;
-  std::unique_ptr<std::istream> stream = files_.OpenRead(directory_ / name, error);
-  if (!stream) SetErrorCode(error != 0 ? error : ENOENT);
-  return stream;
+  const std::filesystem::path path = directory_ / name;
+  std::unique_ptr<std::istream> stream = files_.OpenRead(path, error);
+  if (stream) return stream;
+  SetErrorCode(error != 0 ? error : ENOENT);
+  if (const char* what = NotRegularFile(error))
+    LOGM(LL_WARN, "Not reading ", PathToUtf8(path), ": it is ", what, ", not a regular file");
+  return nullptr;
 }
 
 std::unique_ptr<CPreset_OutputStream> CPreset_Provider_Directory::OpenWrite(
@@ -178,7 +207,28 @@ std::unique_ptr<CPreset_OutputStream> CPreset_Provider_Directory::CreateNew(
   return std::make_unique<CDirectoryWriteStream>(files_, fd);
 }
 
-int CPreset_Provider_Directory::SyncNames() { return files_.SyncDirectory(directory_); }
+FileRelation CPreset_Provider_Directory::Relate(const std::filesystem::path& a,
+                                                const std::filesystem::path& b) {
+  if (!CheckName(a, "Relate") || !CheckName(b, "Relate")) return FileRelation::kUnknown;
+  platform::FileIdentity first, second;
+  if (files_.Identify(directory_ / a, first) != 0 || files_.Identify(directory_ / b, second) != 0)
+    return FileRelation::kUnknown;
+  if (first.device != second.device || first.file != second.file) return FileRelation::kDifferent;
+  // Two names of one file count two links; a file with one reached by both names was
+  // reached through a link that was followed.
+  return first.links >= 2 ? FileRelation::kSameFile : FileRelation::kThroughLink;
+}
+
+int CPreset_Provider_Directory::SyncNames() {
+  const int code = files_.SyncDirectory(directory_);
+  if (code == 0 || !NeverSyncs(code)) return code;
+  if (!said_never_synced_) {
+    said_never_synced_ = true;
+    LOGM(LL_WARN, "The directory ", PathToUtf8(directory_), " cannot be synced (", CodeText(code),
+         "): the names saved in it may not survive a power loss");
+  }
+  return 0;
+}
 
 std::vector<std::filesystem::path> CPreset_Provider_Directory::List() {
   std::vector<std::filesystem::path> names;

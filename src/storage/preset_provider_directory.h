@@ -3,7 +3,10 @@
 // The provider is ready once its directory has been found (and stays ready); until
 // then it counts as read-only. Writing goes through a new file that is created
 // exclusively (a link planted at the name is removed, never followed) and, when the
-// stream is finished, flushed, put on the disk and closed, each step checked.
+// stream is finished, flushed, put on the disk and closed, each step checked. Reading
+// opens regular files only, never through a link at the name and never waiting on a
+// FIFO, so nothing a user or another program puts in the folder can hang the storage
+// or pass off another file as one of its own.
 #pragma once
 
 #include "storage/preset_provider.h"
@@ -30,14 +33,22 @@ class CPreset_Provider_Directory : public CPreset_Provider {
   // A hard link; fails with the system's code (recorded, not logged) where the file
   // system has none.
   bool Link(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  // Failure: the errno of the open as error code, null.
+  // Failure: the errno of the open as error code, null. Anything but a regular file at
+  // the name is not opened: a link (ELOOP), a directory (EISDIR), a FIFO, socket or
+  // device (ENXIO), each with a WARN line "Not reading <path>: it is <what>, not a
+  // regular file".
   std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& name) override;
   // Removes what is at the name, then creates the file exclusively. Failure: the
   // errno as error code, null.
   std::unique_ptr<CPreset_OutputStream> OpenWrite(const std::filesystem::path& name) override;
   // Creates the file exclusively, removing nothing: EEXIST when anything is at the name.
   std::unique_ptr<CPreset_OutputStream> OpenWriteNew(const std::filesystem::path& name) override;
-  // Syncs the directory.
+  // Both names' identities, links not followed (no read right needed).
+  FileRelation Relate(const std::filesystem::path& a, const std::filesystem::path& b) override;
+  // Syncs the directory. A directory that can never be synced (it may not be opened:
+  // EACCES, EPERM; the file system syncs no directories: EINVAL, ENOTSUP, ENOSYS) gets
+  // one WARN line for the provider's life and answers 0: refusing every save would cost
+  // the user's settings and buy nothing. Any other failure (EIO) is returned.
   int SyncNames() override;
   // The regular files directly in the directory (links count by their target).
   std::vector<std::filesystem::path> List() override;
@@ -55,6 +66,7 @@ class CPreset_Provider_Directory : public CPreset_Provider {
   std::filesystem::path directory_;
   bool ready_ = false;
   bool not_ready_ = true;
+  bool said_never_synced_ = false;
 };
 
 // [control-thread] Points `provider` at `storage_path`, or at its subdirectory "state"

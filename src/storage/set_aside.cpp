@@ -22,7 +22,8 @@ int FailureCode(CPreset_Provider& provider, int fallback) {
   return code != 0 ? code : fallback;
 }
 
-// Whether both files can be read and hold the same bytes.
+// Whether both files can be read and hold the same bytes. A storage that keeps to
+// itself opens regular files only, so a link or a FIFO at either name never counts.
 bool SameContent(CPreset_Provider& provider, const std::filesystem::path& a,
                  const std::filesystem::path& b) {
   const std::unique_ptr<std::istream> first = provider.OpenRead(a);
@@ -37,6 +38,22 @@ bool SameContent(CPreset_Provider& provider, const std::filesystem::path& a,
         !std::equal(x.begin(), x.begin() + n, y.begin()))
       return false;
     if (n < static_cast<std::streamsize>(kPiece)) return true;  // both ended here
+  }
+}
+
+// Whether `aside` keeps the damaged file `name` once a rename replaces `name`: a second
+// name of that very file does (it needs no read, so a file nobody may read is found
+// too), and so does a file of its own with the same bytes. A name that reaches the
+// damaged file through a link keeps nothing: the link follows the name to the new file.
+bool KeepsIt(CPreset_Provider& provider, FileRelation relation, const std::filesystem::path& name,
+             const std::filesystem::path& aside) {
+  switch (relation) {
+    case FileRelation::kSameFile:
+      return true;
+    case FileRelation::kThroughLink:
+      return false;
+    default:
+      return SameContent(provider, name, aside);
   }
 }
 
@@ -83,25 +100,17 @@ int Failed(CPreset_Provider& provider, const std::filesystem::path& name,
   return code;
 }
 
-// Codes with which a file system says that it cannot sync a directory at all: nothing
-// more durable can be had there, and refusing every save would cost the new settings.
-bool CannotSyncDirectories(int code) { return code == EINVAL || code == ENOTSUP || code == ENOSYS; }
-
 // The set-aside's name reaches the disk before anything is renamed over the damaged
 // file; a storage that does not order its metadata could otherwise keep the rename and
-// lose the name.
+// lose the name. A storage that can never sync its names says so itself and answers 0.
 int MakeDurable(CPreset_Provider& provider, const std::filesystem::path& name) {
   const int code = provider.SyncNames();
   if (code != 0) {
-    const std::string text = PathToUtf8(name) + " aside: the directory could not be synced: " +
-                             std::to_string(code) + ": " +
-                             std::error_code(code, std::generic_category()).message();
-    if (!CannotSyncDirectories(code)) {
-      provider.SetErrorCode(code);
-      LOGM(LL_ERROR, "Keeping ", text);
-      return code;
-    }
-    LOGM(LL_WARN, "Keeping ", text);
+    provider.SetErrorCode(code);
+    LOGM(LL_ERROR, "Keeping ", PathToUtf8(name),
+         " aside: the directory could not be synced: ", code, ": ",
+         std::error_code(code, std::generic_category()).message());
+    return code;
   }
   provider.SetErrorCode(0);
   return 0;
@@ -127,12 +136,20 @@ std::filesystem::path SetAsideName(const std::filesystem::path& name, int index)
 }
 
 int SetAsideUnreadable(CPreset_Provider& provider, const std::filesystem::path& name) {
-  // Every name is looked at: a user may have removed an earlier one.
+  // Every name is looked at: a user may have removed an earlier one. Second names of the
+  // file come first: they need no read, and no copy is made while the file is kept.
   std::array<bool, kSetAsideNames> taken{};
+  std::array<FileRelation, kSetAsideNames> relation{};
   for (int index = 0; index < kSetAsideNames; ++index) {
     const std::filesystem::path aside = SetAsideName(name, index);
     taken[index] = provider.Exists(aside);
-    if (taken[index] && SameContent(provider, name, aside))
+    if (!taken[index]) continue;
+    relation[index] = provider.Relate(name, aside);
+    if (relation[index] == FileRelation::kSameFile) return AlreadyKept(provider, name, aside);
+  }
+  for (int index = 0; index < kSetAsideNames; ++index) {
+    const std::filesystem::path aside = SetAsideName(name, index);
+    if (taken[index] && KeepsIt(provider, relation[index], name, aside))
       return AlreadyKept(provider, name, aside);
   }
   for (int index = 0; index < kSetAsideNames; ++index) {
@@ -145,7 +162,8 @@ int SetAsideUnreadable(CPreset_Provider& provider, const std::filesystem::path& 
     // another writer): it is theirs. It may even be this very file kept by them.
     LOGM(LL_VERB3, "Keeping ", PathToUtf8(name), " aside: ", PathToUtf8(aside),
          " appeared meanwhile, trying the next name");
-    if (SameContent(provider, name, aside)) return AlreadyKept(provider, name, aside);
+    if (KeepsIt(provider, provider.Relate(name, aside), name, aside))
+      return AlreadyKept(provider, name, aside);
   }
   const std::filesystem::path last = SetAsideName(name, kSetAsideNames - 1);
   std::string names;

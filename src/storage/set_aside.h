@@ -8,11 +8,15 @@
 // system with hard links) and copied elsewhere; the state file stays where it is until
 // the save's one rename replaces it.
 //
-// One damaged file is kept once. Whether a set-aside already holds it is decided by
-// content, byte for byte: that answer survives a restart, needs no record beside the
-// files, and works the same on every provider (a link holds the very same bytes).
-// So saves that keep failing, in this run or the next, add no copies, and only a
-// damaged file with other content takes another name.
+// One damaged file is kept once. A set-aside holds it when it is a second name of that
+// very file (a hard link: it keeps the file when the rename replaces the first name,
+// and telling needs no read, so a file nobody may read is found too), or a regular
+// file of its own with the same bytes, compared byte for byte: that answer survives a
+// restart, needs no record beside the files, and works the same on every provider. So
+// saves that keep failing, in this run or the next, add no copies, and only a damaged
+// file with other content takes another name. Anything else at a set-aside name (a
+// symbolic link, even one to the state file or to a file with the same bytes, a FIFO,
+// a directory) keeps nothing and is left alone: the name counts as taken.
 //
 // A set-aside never replaces a file it did not make while names are free: a name taken
 // by someone else between the look and the link or copy is left to them, and the next
@@ -33,7 +37,7 @@ inline constexpr int kSetAsideNames = 10;
 std::filesystem::path SetAsideName(const std::filesystem::path& name, int index);
 
 // [any-thread] Makes sure the file `name` is kept under one of its set-aside names:
-// nothing new when one of them already holds the same bytes; else a link or an
+// nothing new when one of them already keeps it (see above); else a link or an
 // exclusive copy under the first free name. When all names hold other files, logs an
 // ERROR that names them and replaces the last, so that the state can still be saved.
 // Either way the storage's names are synced last. Returns 0 (the provider's error code

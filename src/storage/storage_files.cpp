@@ -1,13 +1,50 @@
 #include "storage/storage_files.h"
 
 #include <cerrno>
-#include <fstream>
-
-#include "platform/storage_file.h"
+#include <ios>
+#include <istream>
+#include <streambuf>
+#include <system_error>
 
 IStorageFiles::~IStorageFiles() = default;
 
 namespace {
+
+// Reads a descriptor it owns in pieces of its buffer.
+class CFileReadBuffer final : public std::streambuf {
+ public:
+  explicit CFileReadBuffer(int fd) : fd_(fd) {}
+  ~CFileReadBuffer() override { platform::CloseFileChecked(fd_); }
+  CFileReadBuffer(const CFileReadBuffer&) = delete;
+  CFileReadBuffer& operator=(const CFileReadBuffer&) = delete;
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    std::size_t got = 0;
+    if (const int error = platform::ReadBytes(fd_, buffer_, sizeof buffer_, got); error != 0) {
+      // The stream turns what its buffer throws into its bad flag; the reader of the
+      // state file takes the code from errno, as it does for a file stream.
+      errno = error;
+      throw std::ios_base::failure("read failed", std::error_code(error, std::generic_category()));
+    }
+    if (got == 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + got);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  int fd_;
+  char buffer_[8192];
+};
+
+class CFileReadStream final : public std::istream {
+ public:
+  explicit CFileReadStream(int fd) : std::istream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
+
+ private:
+  CFileReadBuffer buffer_;
+};
 
 class CPlatformStorageFiles final : public IStorageFiles {
  public:
@@ -29,13 +66,15 @@ class CPlatformStorageFiles final : public IStorageFiles {
     return platform::SyncDirectory(directory);
   }
   std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& path, int& error) override {
-    // Binary: the JSON reader takes carriage returns as white space, and a text-mode
-    // read would end a Windows file at its first Ctrl-Z.
-    errno = 0;
-    auto stream = std::make_unique<std::ifstream>(path, std::ios_base::in | std::ios_base::binary);
-    if (stream->is_open()) return stream;
-    error = errno != 0 ? errno : ENOENT;
-    return nullptr;
+    // The bytes as stored: the JSON reader takes carriage returns as white space, and a
+    // text-mode read would end a Windows file at its first Ctrl-Z.
+    int fd = -1;
+    error = platform::OpenRegularFile(path, fd);
+    if (error != 0) return nullptr;
+    return std::make_unique<CFileReadStream>(fd);
+  }
+  int Identify(const std::filesystem::path& path, platform::FileIdentity& identity) override {
+    return platform::IdentifyFile(path, identity);
   }
 };
 

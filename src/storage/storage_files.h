@@ -10,6 +10,8 @@
 #include <istream>
 #include <memory>
 
+#include "platform/storage_file.h"
+
 class IStorageFiles {
  public:
   virtual ~IStorageFiles();
@@ -28,8 +30,14 @@ class IStorageFiles {
   virtual int Link(const std::filesystem::path& existing, const std::filesystem::path& link) = 0;
   // [any-thread] Puts the directory's entries on the disk.
   virtual int SyncDirectory(const std::filesystem::path& directory) = 0;
-  // [any-thread] An input stream over the file, or null with `error` set.
+  // [any-thread] An input stream over the file, or null with `error` set. Only a regular
+  // file is opened, never through a link at the name and never waiting (a FIFO): ELOOP
+  // for a link, EISDIR for a directory, ENXIO for any other kind of file. A read error
+  // sets the stream's bad flag and errno.
   virtual std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& path, int& error) = 0;
+  // [any-thread] Which file is at the name itself, a link not followed; needs no right
+  // to read it.
+  virtual int Identify(const std::filesystem::path& path, platform::FileIdentity& identity) = 0;
 };
 
 // [any-thread] The real file system. Lives as long as the process.

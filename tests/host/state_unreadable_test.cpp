@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "platform/storage_file.h"
 #include "state_fixture.h"
 #include "storage/preset_provider_directory.h"
+#include "storage/set_aside.h"
+#include "storage/storage_name.h"
 #include "support/faulty_storage_files.h"
-#include "support/log_capture.h"
 #include "support/file_text.h"
+#include "support/hang_guard.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -157,5 +161,167 @@ TEST_F(UnreadableStateTest, ASaveThatFailsAtAnyStepKeepsTheGoodFile) {
   EXPECT_TRUE(processing->StoreState());
   EXPECT_EQ(State(), StateTextWithRtp(true));
 }
+
+// Whatever sits at a set-aside name, the save goes through without waiting and the
+// damaged text ends in a regular file of the folder under a set-aside name. Only a
+// second name of the damaged file itself, or a regular file with its bytes, keeps it
+// already. A link keeps nothing, even one to the state file (it follows the name to
+// the new file) or to a file with the same bytes outside the folder; nor does a FIFO
+// or a directory. Each is left as it is, and the first free name takes the text.
+TEST_F(UnreadableStateTest, WhatSitsAtASetAsideNameNeverCostsTheDamagedTextNorHangsTheSave) {
+  using Occupy =
+      std::function<void(const fs::path& at, const fs::path& base, const std::string& damaged)>;
+  const Occupy same_bytes = [](const fs::path& at, const fs::path&, const std::string& damaged) {
+    std::ofstream(at, std::ios::binary) << damaged;
+  };
+  const struct {
+    const char* name;
+    int at;  // the set-aside name it sits at
+    Occupy occupy;
+    int kept_at;       // the set-aside name that holds the damaged text afterwards
+    const char* what;  // the kind the WARN line names; null: no such line
+  } cases[] = {
+#ifndef _WIN32
+      {"link to the state file", 0,
+       [](const fs::path& at, const fs::path&, const std::string&) {
+         fs::create_symlink("state.json", at);
+       },
+       1, "a link"},
+      {"absolute link to the state file", 0,
+       [](const fs::path& at, const fs::path& base, const std::string&) {
+         fs::create_symlink(base / "state.json", at);
+       },
+       1, "a link"},
+      {"link to the state file at .3", 3,
+       [](const fs::path& at, const fs::path&, const std::string&) {
+         fs::create_symlink("state.json", at);
+       },
+       0, "a link"},
+      {"link to an outside file with the same bytes", 0,
+       [&](const fs::path& at, const fs::path& base, const std::string& damaged) {
+         same_bytes(base.parent_path() / "outside.json", base, damaged);
+         fs::create_symlink(base.parent_path() / "outside.json", at);
+       },
+       1, "a link"},
+      {"FIFO", 0,
+       [](const fs::path& at, const fs::path&, const std::string&) { ASSERT_TRUE(MakeFifo(at)); },
+       1, "a FIFO, socket or device"},
+      {"link to a FIFO", 0,
+       [](const fs::path& at, const fs::path& base, const std::string&) {
+         ASSERT_TRUE(MakeFifo(base.parent_path() / "fifo"));
+         fs::create_symlink(base.parent_path() / "fifo", at);
+       },
+       1, "a link"},
+#endif
+      {"directory", 0,
+       [](const fs::path& at, const fs::path&, const std::string&) { fs::create_directory(at); }, 1,
+       "a directory"},
+      {"second name of the damaged file", 0,
+       [](const fs::path& at, const fs::path& base, const std::string&) {
+         fs::create_hard_link(base / "state.json", at);
+       },
+       0, nullptr},
+      {"copy with the same bytes", 4, same_bytes, 4, nullptr},
+      // A file system that follows a link without saying so shows the state file at the
+      // name (wine shows a POSIX symbolic link so): one file with one name.
+      {"link followed without saying so", 0,
+       [this](const fs::path& at, const fs::path& base, const std::string&) {
+         std::ofstream(at, std::ios::binary) << "the link itself";
+         files.seen_as[at] = base / "state.json";
+       },
+       1, nullptr},
+  };
+  const std::string damaged = "{\"settings\": {\"quality\": ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir case_dir;
+    fs::create_directory(case_dir.path() / "store");
+    files.seen_as.clear();
+    CreateOnDirectory(case_dir.path() / "store");
+    Put(damaged);
+    const fs::path at = base / SetAsideName("state.json", c.at);
+    c.occupy(at, base, damaged);
+    const fs::file_type occupant = fs::symlink_status(at).type();
+    EXPECT_FALSE(processing->RestoreState());
+    SetRtp(true);
+    LogCapture log(LL_WARN);
+    bool saved = false;
+    const auto release = [&] { ReleaseFifoOpeners(at); };
+    EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { saved = processing->StoreState(); }, release))
+        << "the save hung";
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(State(), StateTextWithRtp(true));
+    // Read only a regular file: a FIFO would block the test itself.
+    const fs::path kept = base / SetAsideName("state.json", c.kept_at);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kept)));
+    if (fs::is_regular_file(fs::symlink_status(kept))) {
+      EXPECT_EQ(ReadFileText(kept), damaged);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base / SetAsideName("state.json", c.kept_at + 1))));
+    EXPECT_EQ(fs::symlink_status(at).type(), occupant);  // left as it was
+    if (c.what) {
+      EXPECT_TRUE(log.Contains("Not reading " + PathToUtf8(at) + ": it is " + c.what +
+                               ", not a regular file"));
+    } else {
+      EXPECT_FALSE(log.Contains("Not reading "));
+    }
+    if (c.kept_at != c.at) {
+      EXPECT_TRUE(log.Contains("Keeping state.json as " +
+                               PathToUtf8(SetAsideName("state.json", c.kept_at)) +
+                               " before it is replaced"));
+    }
+    EXPECT_EQ(log.Count(LL_ERROR), 0u);
+    processing.reset();
+  }
+}
+
+#ifndef _WIN32
+// A FIFO at the state file's name (or a link to one) holds no settings: the load finds
+// it unreadable without waiting for a writer, the instance starts, and the first real
+// change puts a state file of its own there, the FIFO kept aside as anything unreadable is.
+TEST_F(UnreadableStateTest, AFifoAtTheStateFileNameHangsNeitherLoadNorSave) {
+  const struct {
+    const char* name;
+    bool link;
+    const char* what;
+    int code;
+  } cases[] = {{"FIFO", false, "a FIFO, socket or device", ENXIO},
+               {"link to a FIFO", true, "a link", ELOOP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir case_dir;
+    fs::create_directory(case_dir.path() / "store");
+    CreateOnDirectory(case_dir.path() / "store");
+    const fs::path fifo = c.link ? case_dir.path() / "fifo" : base / "state.json";
+    ASSERT_TRUE(MakeFifo(fifo));
+    if (c.link) fs::create_symlink(fifo, base / "state.json");
+    const fs::file_type occupant = fs::symlink_status(base / "state.json").type();
+    const auto release = [&] { ReleaseFifoOpeners(fifo); };
+    LogCapture log(LL_WARN);
+    bool loaded = true;
+    EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { loaded = processing->RestoreState(); }, release))
+        << "the load hung";
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(log.Contains("Not reading " + PathToUtf8(base / "state.json") + ": it is " +
+                             c.what + ", not a regular file"));
+    EXPECT_TRUE(log.Contains("Loading state.json: failed to read file (" +
+                             platform::ErrorCodeText(c.code) + ")"));
+    EXPECT_EQ(log.Texts().back(),
+              "Loading state.json: the file is kept as it is until the settings change");
+    SetRtp(true);
+    bool saved = false;
+    EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { saved = processing->StoreState(); }, release))
+        << "the save hung";
+    EXPECT_TRUE(saved);
+    // Read only a regular file: a FIFO would block the test itself.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(base / "state.json")));
+    if (fs::is_regular_file(fs::symlink_status(base / "state.json"))) {
+      EXPECT_EQ(State(), StateTextWithRtp(true));
+    }
+    EXPECT_EQ(fs::symlink_status(base / "state.json.unreadable").type(), occupant);
+    processing.reset();
+  }
+}
+#endif
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "host_services.h"
 #include "preset_directory.h"
+#include "support/file_text.h"
+#include "support/hang_guard.h"
 #include "support/temp_dir.h"
 #include "utf16.h"
 
@@ -193,6 +195,75 @@ TEST(PresetDirectory, ServesPlainNamesInsideItsDirectoryOnly) {
   EXPECT_FALSE(presets.Resolve(nullptr));
   EXPECT_EQ(PresetDirectory::Remove(state.c_str(), user), 0);
   EXPECT_NE(PresetDirectory::Exists(state.c_str(), user), 0);
+}
+
+// What is at a name and is no regular file takes the name (exists) but is never read:
+// a link is not followed, a FIFO not waited on. A write puts a new regular file at the
+// name and never writes through a link; a directory with files in it stays.
+TEST(PresetDirectory, ReadsRegularFilesOnlyAndNeverWritesThroughWhatIsAtTheName) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    bool written;  // a write puts a file of its own there
+  } cases[] = {
+#ifndef _WIN32
+      {"link to an outside file", true},
+      {"FIFO", true},
+      {"link to a FIFO", true},
+#endif
+      {"directory with a file in it", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directory(dir.path() / "presets");
+    const fs::path outside = dir.path() / "outside.json";
+    const fs::path at = dir.path() / "presets" / "state.json";
+    std::ofstream(outside, std::ios::binary) << "{\"outside\": 1}";
+    const std::string kind = c.name;
+#ifndef _WIN32
+    if (kind == "link to an outside file") fs::create_symlink(outside, at);
+    if (kind == "FIFO") {
+      ASSERT_TRUE(MakeFifo(at));
+    }
+    if (kind == "link to a FIFO") {
+      ASSERT_TRUE(MakeFifo(dir.path() / "fifo"));
+      fs::create_symlink(dir.path() / "fifo", at);
+    }
+#endif
+    if (kind == "directory with a file in it") {
+      fs::create_directory(at);
+      std::ofstream(at / "inside.json") << "{}";
+    }
+    PresetDirectory presets(Utf8FromPath(dir.path() / "presets"));
+    void* user = &presets;
+    const PluginWString path = Utf16FromUtf8(presets.Base() + "/state.json");
+    const auto release = [&] { ReleaseFifoOpeners(at); };
+    EXPECT_EQ(PresetDirectory::Exists(path.c_str(), user), 0);
+    const char* text = "not null";
+    EXPECT_TRUE(FinishesWithin(
+        kHangDeadline, [&] { text = PresetDirectory::Read(path.c_str(), user); }, release))
+        << "the read hung";
+    EXPECT_EQ(text, nullptr);
+    PresetDirectory::FreeText(text, user);
+    int written = 1;
+    EXPECT_TRUE(FinishesWithin(
+        kHangDeadline,
+        [&] { written = PresetDirectory::Write(path.c_str(), "{\"mine\": 2}", user); }, release))
+        << "the write hung";
+    EXPECT_EQ(ReadFileText(outside), "{\"outside\": 1}");
+    if (c.written) {
+      EXPECT_EQ(written, 0);
+      // Read only a regular file: a FIFO would block the test itself.
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+      if (fs::is_regular_file(fs::symlink_status(at))) {
+        EXPECT_EQ(ReadFileText(at), "{\"mine\": 2}");
+      }
+    } else {
+      EXPECT_NE(written, 0);
+      EXPECT_EQ(ReadFileText(at / "inside.json"), "{}");
+    }
+  }
 }
 
 }  // namespace

@@ -5,9 +5,14 @@
 #include <fstream>
 #include <iterator>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "storage/json_file.h"
 #include "storage/preset_provider_directory.h"
 #include "storage/set_aside.h"
+#include "storage/storage_name.h"
 #include "support/fake_preset_manager.h"
 #include "support/faulty_storage_files.h"
 #include "support/file_text.h"
@@ -26,6 +31,19 @@ JsonDocument LargeDocument() {
   for (int i = 0; i < 60; ++i) list.PushBack(JsonValue("a destination host name"), document.GetAllocator());
   document.AddMember("dests", list, document.GetAllocator());
   return document;
+}
+
+// {"settings":{}}: what the saves over a damaged file write.
+JsonDocument EmptySettings() {
+  JsonDocument document;
+  document.Parse("{\"settings\":{}}");
+  return document;
+}
+
+// A save over a damaged "state.json", keeping it aside first as the state storage does.
+bool SaveOverDamaged(CPreset_Provider& provider, const JsonDocument& document) {
+  return SaveJSONFile(provider, document, "state.json",
+                      [&provider] { return SetAsideUnreadable(provider, "state.json"); });
 }
 
 struct DirectoryFault {
@@ -293,6 +311,112 @@ TEST(SaveFaults, ReplacingADamagedFileSyncsTheSetAsideBeforeTheRename) {
       EXPECT_EQ(log.Count(LL_ERROR), 1u);
       EXPECT_FALSE(fs::exists(dir.path() / "state.json.tmp"));
     }
+  }
+}
+
+// A directory sync that no retry can change (the directory may not be opened, or the
+// file system syncs no directories) costs durability, not the user's settings: one WARN
+// for the provider's life, and every save replaces its damaged file as over a good one.
+// A failure that may pass (EIO) fails that one save; the damaged file stays, kept once.
+TEST(SaveFaults, ADirectoryThatCanNeverBeSyncedIsSaidOnceAndSavesGoOn) {
+  const struct {
+    int error;
+    bool saved;
+  } cases[] = {{EACCES, true},  {EPERM, true},  {EINVAL, true},
+               {ENOTSUP, true}, {ENOSYS, true}, {EIO, false}};
+  const JsonDocument document = EmptySettings();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    FaultyStorageFiles files;
+    files.fail = FaultyStorageFiles::Step::SyncDirectory;
+    files.error = c.error;
+    CPreset_Provider_Directory provider(files);
+    ASSERT_TRUE(OpenStateDirectory(provider, dir.path()));
+    LogCapture log(LL_WARN);
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      const std::string damaged = "{\"settings\": " + std::to_string(round);
+      fs::remove(dir.path() / "state.json");
+      std::ofstream(dir.path() / "state.json", std::ios::binary) << damaged;
+      EXPECT_EQ(SaveOverDamaged(provider, document), c.saved);
+      EXPECT_EQ(ReadFileText(dir.path() / SetAsideName("state.json", round)), damaged);
+      EXPECT_EQ(ReadFileText(dir.path() / "state.json"),
+                c.saved ? "{\n    \"settings\": {}\n}" : damaged);
+    }
+    // A good file, too, is replaced without another word.
+    EXPECT_EQ(SaveJSONFile(provider, document, "state.json"), true);
+    const std::string said = "The directory " + PathToUtf8(dir.path()) + " cannot be synced (" +
+                             std::to_string(c.error) + ": ";
+    if (c.saved) {
+      EXPECT_EQ(log.Texts().size(), 4u);  // three set-asides and the one word on the sync
+      EXPECT_EQ(log.CountContaining(said), 1u);
+      EXPECT_EQ(log.Count(LL_ERROR), 0u);
+    } else {
+      EXPECT_EQ(log.CountContaining(said), 0u);
+      EXPECT_EQ(
+          log.CountContaining("Keeping state.json aside: the directory could not be synced: " +
+                              std::to_string(EIO) + ": "),
+          3u);
+      EXPECT_EQ(log.CountContaining(": the directory could not be synced: "),
+                4u);  // and the rename's
+    }
+  }
+}
+
+// While the damaged file cannot be read (no read right, or on Windows another program
+// holds it open without sharing) and the saves keep failing, it is kept once: the
+// set-aside that is a second name of it is found by identity, which needs no read.
+TEST(SaveFaults, ADamagedFileThatCannotBeReadIsKeptOnceHoweverManySavesFail) {
+  const struct {
+    const char* name;
+    bool held;  // held open without sharing (Windows); else reads are refused
+  } cases[] = {
+      {"reads refused", false},
+#ifdef _WIN32
+      {"held open without sharing", true},
+#endif
+  };
+  const JsonDocument document = EmptySettings();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string damaged = "{\"settings\": {";
+    TempDir dir;
+    std::ofstream(dir.path() / "state.json", std::ios::binary) << damaged;
+    FaultyStorageFiles files;
+    CPreset_Provider_Directory provider(files);
+    ASSERT_TRUE(OpenStateDirectory(provider, dir.path()));
+#ifdef _WIN32
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.held) {
+      held = CreateFileW((dir.path() / "state.json").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+#endif
+    if (!c.held) {
+      files.read_error = EACCES;
+      files.fail = FaultyStorageFiles::Step::Rename;  // as a file held open makes it fail
+      files.error = EBUSY;
+    }
+    {
+      LogCapture log(LL_ERROR);
+      for (int attempt = 0; attempt < kSetAsideNames + 2; ++attempt)
+        EXPECT_FALSE(SaveOverDamaged(provider, document));
+      EXPECT_FALSE(log.Contains(" all exist; replacing "));
+    }
+    EXPECT_TRUE(fs::exists(dir.path() / "state.json.unreadable"));
+    EXPECT_FALSE(fs::exists(dir.path() / "state.json.unreadable.1"));
+#ifdef _WIN32
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+#endif
+    EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), damaged);
+    files.read_error = 0;
+    files.fail = FaultyStorageFiles::Step::None;
+    EXPECT_TRUE(SaveOverDamaged(provider, document));
+    EXPECT_EQ(ReadFileText(dir.path() / "state.json"), "{\n    \"settings\": {}\n}");
+    EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), damaged);
+    EXPECT_FALSE(fs::exists(dir.path() / "state.json.unreadable.1"));
   }
 }
 

@@ -67,5 +67,16 @@ std::unique_ptr<std::istream> FaultyStorageFiles::OpenRead(const std::filesystem
     code = read_error;
     return nullptr;
   }
-  return PlatformStorageFiles().OpenRead(path, code);
+  return PlatformStorageFiles().OpenRead(Reached(path), code);
+}
+
+int FaultyStorageFiles::Identify(const std::filesystem::path& path,
+                                 platform::FileIdentity& identity) {
+  Enter("identify", path);
+  return PlatformStorageFiles().Identify(Reached(path), identity);
+}
+
+const std::filesystem::path& FaultyStorageFiles::Reached(const std::filesystem::path& path) const {
+  const auto found = seen_as.find(path);
+  return found == seen_as.end() ? path : found->second;
 }

@@ -8,7 +8,7 @@
 // Write failures pick the n-th write call (`fail_write`, 1 = the first); a read can be
 // refused with an errno (`read_error`). Counters say how often each step ran, and
 // `trace` names every step in order ("open", "write", "sync", "close", "rename",
-// "link", "sync-dir", "read").
+// "link", "sync-dir", "read", "identify").
 //
 // A kill: with `kill_at` = n, the n-th step (counting every step from 1) and every
 // later one throw Killed before they touch anything, so the files stay as a process
@@ -17,10 +17,15 @@
 // Another writer: `before_step` runs before each step acts, with the step's name and
 // the path it makes ("open", "link", "rename": the new name; "read", "sync-dir": the
 // one it uses; empty for steps on a descriptor), so a test can put a file in its way.
+//
+// A link the file system follows without saying so (wine shows a POSIX symbolic link as
+// the file it points at): `seen_as[path] = target` makes reads and identifications of
+// `path` reach `target`.
 #pragma once
 
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +44,7 @@ class FaultyStorageFiles : public IStorageFiles {
   int Link(const std::filesystem::path& existing, const std::filesystem::path& link) override;
   int SyncDirectory(const std::filesystem::path& directory) override;
   std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& path, int& error) override;
+  int Identify(const std::filesystem::path& path, platform::FileIdentity& identity) override;
 
   Step fail = Step::None;
   int fail_write = 1;    // with Step::Write: which write call fails
@@ -47,6 +53,7 @@ class FaultyStorageFiles : public IStorageFiles {
   int kill_at = 0;       // nonzero: the step of that number kills the process
   bool killed = false;   // a step has thrown Killed
   std::function<void(const std::string& step, const std::filesystem::path& path)> before_step;
+  std::map<std::filesystem::path, std::filesystem::path> seen_as;
   int writes = 0;
   int syncs = 0;
   std::vector<std::string> trace;
@@ -54,4 +61,6 @@ class FaultyStorageFiles : public IStorageFiles {
  private:
   // Records the step; throws Killed at and after the kill.
   void Enter(const char* step, const std::filesystem::path& path = {});
+  // What the file system reaches at `path`.
+  const std::filesystem::path& Reached(const std::filesystem::path& path) const;
 };

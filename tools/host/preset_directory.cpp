@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <vector>
 
 #include "no_throw.h"
+#include "platform/storage_file.h"
 #include "utf16.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +26,40 @@ PresetDirectory& Self(void* user) { return *static_cast<PresetDirectory*>(user);
 
 bool PlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+// The whole text of the regular file at `file`, in a block of the C heap; null for
+// anything else at the name (a link is not followed, a FIFO not waited on) and on
+// any failure.
+char* ReadRegularFile(const fs::path& file) {
+  int fd = -1;
+  if (platform::OpenRegularFile(file, fd) != 0) return nullptr;
+  std::string text;
+  char piece[8192];
+  std::size_t got = 0;
+  int error = 0;
+  while ((error = platform::ReadBytes(fd, piece, sizeof piece, got)) == 0 && got > 0)
+    text.append(piece, got);
+  platform::CloseFileChecked(fd);
+  if (error != 0) return nullptr;
+  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+// A new regular file with `text` at `file`: whatever is at the name goes first (a
+// link there is removed, never written through), and the new file is created
+// exclusively, so a FIFO or a link put there meanwhile makes the write fail rather
+// than wait or leave the folder.
+bool WriteNewFile(const fs::path& file, const char* text) {
+  std::error_code removed;
+  fs::remove(file, removed);
+  if (removed) return false;
+  int fd = -1;
+  if (platform::CreateFileExclusive(file, fd) != 0) return false;
+  const int written = platform::WriteAllBytes(fd, text, std::strlen(text));
+  const int closed = platform::CloseFileChecked(fd);
+  return written == 0 && closed == 0;
 }
 
 }  // namespace
@@ -54,15 +88,7 @@ const char* PresetDirectory::Read(const PluginWChar* path, void* user) {
     const auto file = Self(user).Resolve(path);
     if (!file) return nullptr;
     std::lock_guard<std::mutex> lock(Self(user).mutex_);
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) return nullptr;
-    std::ostringstream content;
-    content << in.rdbuf();
-    const std::string text = content.str();
-    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!copy) return nullptr;
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
+    return ReadRegularFile(*file);
   });
 }
 
@@ -73,18 +99,17 @@ int PresetDirectory::Write(const PluginWChar* path, const char* text, void* user
     const auto file = Self(user).Resolve(path);
     if (!file || !text) return -1;
     std::lock_guard<std::mutex> lock(Self(user).mutex_);
-    std::ofstream out(*file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    return out ? 0 : -1;
+    return WriteNewFile(*file, text) ? 0 : -1;
   });
 }
 
 int PresetDirectory::Exists(const PluginWChar* path, void* user) {
   return CallOrFail<int>(1, [&]() -> int {
     const auto file = Self(user).Resolve(path);
+    // Anything at the name, a link, a FIFO or a directory included, takes the name: the
+    // plug-in must not write over what it does not know.
     std::error_code ec;
-    return file && fs::is_regular_file(*file, ec) ? 0 : 1;
+    return file && fs::symlink_status(*file, ec).type() != fs::file_type::not_found && !ec ? 0 : 1;
   });
 }
 

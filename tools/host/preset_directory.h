@@ -2,7 +2,9 @@
 // SetPresetManager lends to the plug-in. The plug-in hands in paths built from the
 // base directory and an entry name; only plain names directly inside the directory are
 // served, so a path that leads elsewhere ("..", a subfolder, another folder) fails as
-// an unreadable or unwritable entry.
+// an unreadable or unwritable entry. Only regular files are read: a link at the name is
+// not followed and a FIFO not waited on; a write puts a new regular file at the name,
+// never writing through what was there.
 #pragma once
 
 #include <filesystem>

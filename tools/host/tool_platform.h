@@ -2,8 +2,8 @@
 // Ctrl-C, UDP sockets, watching a directory, the console. posix/ and win/ implement it.
 // The tool talks to the plug-in only through the C boundary header; of the plug-in's
 // src/platform it compiles only self-contained pieces (the UTF-8 codec, code pages, the
-// name of the module that holds the code), which the plug-in's JSON reader it shares
-// needs too.
+// name of the module that holds the code, the state-file steps), some of which the
+// plug-in's JSON reader it shares needs too.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,6 +14,50 @@ namespace platform {
 int CreateFileExclusive(const std::filesystem::path& path, int& fd) {
   fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   return fd < 0 ? errno : 0;
+}
+
+int OpenRegularFile(const std::filesystem::path& path, int& fd) {
+  // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
+  fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat status;
+  int error = 0;
+  if (::fstat(fd, &status) != 0) {
+    error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(status.st_mode)) {
+    error = ENXIO;
+  } else {
+    // Reads of a regular file wait for the disk as they always do.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return error;
+}
+
+int ReadBytes(int fd, char* data, std::size_t count, std::size_t& got) {
+  got = 0;
+  ssize_t read;
+  do {
+    read = ::read(fd, data, count);
+  } while (read < 0 && errno == EINTR);
+  if (read < 0) return errno;
+  got = static_cast<std::size_t>(read);
+  return 0;
+}
+
+int IdentifyFile(const std::filesystem::path& path, FileIdentity& identity) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) return errno;
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.file = static_cast<std::uint64_t>(status.st_ino);
+  identity.links = static_cast<std::uint64_t>(status.st_nlink);
+  return 0;
 }
 
 int WriteAllBytes(int fd, const char* data, std::size_t count) {

@@ -45,7 +45,68 @@ int ErrnoFromSystemError(DWORD error) {
   }
 }
 
+// Opens what is at `path` itself: a reparse point (a symbolic link, a junction) as
+// itself rather than what it points at, and a directory too, so that each can be told
+// apart from a regular file after the open.
+HANDLE OpenItself(const std::filesystem::path& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// 0 for a regular file; else the code OpenRegularFile gives for what was opened.
+int RegularFileCheck(HANDLE handle) {
+  // A device name ("nul.json" is the null device) opens a character device.
+  if (GetFileType(handle) != FILE_TYPE_DISK) return ENXIO;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return ErrnoFromSystemError(GetLastError());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return ELOOP;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+  return 0;
+}
+
 }  // namespace
+
+int OpenRegularFile(const std::filesystem::path& path, int& fd) {
+  fd = -1;
+  const HANDLE handle = OpenItself(path, GENERIC_READ);
+  if (handle == INVALID_HANDLE_VALUE) return ErrnoFromSystemError(GetLastError());
+  if (const int error = RegularFileCheck(handle); error != 0) {
+    CloseHandle(handle);
+    return error;
+  }
+  fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return EMFILE;
+  }
+  return 0;
+}
+
+int ReadBytes(int fd, char* data, std::size_t count, std::size_t& got) {
+  got = 0;
+  const unsigned chunk = count > 0x10000000u ? 0x10000000u : static_cast<unsigned>(count);
+  const int read = _read(fd, data, chunk);
+  if (read < 0) return errno;
+  got = static_cast<std::size_t>(read);
+  return 0;
+}
+
+int IdentifyFile(const std::filesystem::path& path, FileIdentity& identity) {
+  // No access right asked: only the attributes are read, which another program's open
+  // without sharing does not keep off.
+  const HANDLE handle = OpenItself(path, 0);
+  if (handle == INVALID_HANDLE_VALUE) return ErrnoFromSystemError(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  const DWORD error = known ? 0 : GetLastError();
+  CloseHandle(handle);
+  if (!known) return ErrnoFromSystemError(error);
+  identity.device = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.links = info.nNumberOfLinks;
+  return 0;
+}
 
 int CreateFileExclusive(const std::filesystem::path& path, int& fd) {
   // _O_EXCL fails on anything at the name, a reparse point included.
