@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <mutex>
-#include <type_traits>
 
 #include "log/log_queue.h"
 #include "log/logger.h"
+#include "log/never_destroyed.h"
 
 namespace {
 
@@ -14,15 +14,17 @@ constexpr LogLevel kFreshLoadLevel = LL_INFO;
 std::atomic<LogLevel> g_savedLevel{kFreshLoadLevel};
 
 // The level the host set, while it is parked. The mutex only orders the level's
-// changes against each other; it is never held while anything else is called, and
-// nothing destroys it at exit (it has no destructor), so a thread that the exit killed
-// while it held the mutex cannot hold up the exit.
-static_assert(std::is_trivially_destructible_v<std::mutex>);
-std::mutex g_levelMutex;
-bool g_levelParked = false;
-LogLevel g_parkedLevel = kFreshLoadLevel;
+// changes against each other and is never held while anything else is called. It is
+// never destroyed (log/never_destroyed.h), so a thread that the exit killed while it
+// held it cannot hold up the exit.
+struct ParkedLevel {
+  std::mutex mutex;
+  bool parked = false;
+  LogLevel level = kFreshLoadLevel;
+};
+NeverDestroyed<ParkedLevel> g_parked;
 
-// With g_levelMutex held.
+// With the parked level's mutex held.
 void ApplyLevel(LogLevel level) {
   g_savedLevel.store(level, std::memory_order_relaxed);
   if (CLogger* main = CLogger::Instance()) main->SetLevel(level);
@@ -34,8 +36,9 @@ void ApplyLevel(LogLevel level) {
 LogLevel GetSavedLogLevel() noexcept { return g_savedLevel.load(std::memory_order_relaxed); }
 
 void SetLogLevel(LogLevel level) {
-  std::lock_guard<std::mutex> lock(g_levelMutex);
-  g_levelParked = false;
+  ParkedLevel& parked = g_parked.Get();
+  std::lock_guard<std::mutex> lock(parked.mutex);
+  parked.parked = false;
   ApplyLevel(level);
 }
 
@@ -54,17 +57,19 @@ void PrepareLoggersForInstance() {
 
 void ParkHostLogging() {
   CHostLogSink::Instance().Park();
-  std::lock_guard<std::mutex> lock(g_levelMutex);
-  g_parkedLevel = GetSavedLogLevel();
-  g_levelParked = true;
+  ParkedLevel& parked = g_parked.Get();
+  std::lock_guard<std::mutex> lock(parked.mutex);
+  parked.level = GetSavedLogLevel();
+  parked.parked = true;
   ApplyLevel(kFreshLoadLevel);
 }
 
 void ResumeHostLogging() {
   {
-    std::lock_guard<std::mutex> lock(g_levelMutex);
-    if (g_levelParked) ApplyLevel(g_parkedLevel);
-    g_levelParked = false;
+    ParkedLevel& parked = g_parked.Get();
+    std::lock_guard<std::mutex> lock(parked.mutex);
+    if (parked.parked) ApplyLevel(parked.level);
+    parked.parked = false;
   }
   // After the level: a logger the function's return creates starts at that level.
   CHostLogSink::Instance().Resume(GetSavedLogLevel());
@@ -72,6 +77,7 @@ void ResumeHostLogging() {
 
 void DropParkedHostLogging() {
   CHostLogSink::Instance().DropParked();
-  std::lock_guard<std::mutex> lock(g_levelMutex);
-  g_levelParked = false;
+  ParkedLevel& parked = g_parked.Get();
+  std::lock_guard<std::mutex> lock(parked.mutex);
+  parked.parked = false;
 }

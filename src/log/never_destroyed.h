@@ -5,8 +5,9 @@
 // runs static destructors while other threads still run and may be using the object;
 // on Windows, ExitProcess first kills the other threads, perhaps while one holds the
 // object's lock or the heap's, and then runs them: a destructor that locks, waits or
-// frees may never return. The library stays loaded until the process ends, so nothing
-// is lost per load, and the system takes the memory back with the process.
+// frees may never return, and with the Windows thread library even a mutex's own
+// destructor frees. The library stays loaded until the process ends, so nothing is
+// lost per load, and the system takes the memory back with the process.
 #pragma once
 
 #include <new>

@@ -4,30 +4,30 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <type_traits>
 
 #include "encoder/encoder_library.h"
 #include "log/log_setup.h"
+#include "log/never_destroyed.h"
 #include "plugin/callback_frame.h"
 #include "plugin/library_globals.h"
 #include "plugin/plugin_callbacks.h"
 
 namespace {
 
-// One set per process. The library stays loaded once loaded (it pins itself), so these
-// live until the process ends. Nothing runs at exit: the set is trivially destructible,
-// because a clean-up that locked the mutex could wait for ever for a thread that the
-// exit killed while it held it. There is nothing to release either: the encoder
-// library stays loaded until the process ends too.
+// One set per process. The library stays loaded once loaded (it pins itself), so the
+// set lives until the process ends, and it is never destroyed (log/never_destroyed.h):
+// a clean-up at exit that locked or destroyed the mutex could wait for ever for a
+// thread that the exit killed while it held it. There is nothing to release either:
+// the encoder library stays loaded until the process ends too.
 struct LibraryGlobals {
   std::mutex mutex;                  // serialises StaticInit and StaticExit
   std::int32_t static_init_count = 0;
   bool cached_result = false;        // result of the last library-wide initialisation
   LibraryInitialisation initialisation = [] { return LoadEncoderLibrary(); };
 };
-static_assert(std::is_trivially_destructible_v<LibraryGlobals>);
 
-LibraryGlobals g_library;
+NeverDestroyed<LibraryGlobals> g_globals;
+LibraryGlobals& g_library = g_globals.Get();
 
 // Set by VORTAN_Plugin_Init, which every host that loads the library (again) must call
 // to reach the descriptor: since the host's use last ended, the library may have been
