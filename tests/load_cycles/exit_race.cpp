@@ -1,9 +1,9 @@
-// The exit mode: the process must end when it exits while another thread is inside the
-// plug-in. Each of 20 children loads the plug-in, starts a thread that loops StaticInit,
-// CheckCompatibility (which logs through the host log sink) and StaticExit, and calls
-// exit(3) from the main thread while that thread runs. On Windows, ExitProcess kills the
-// thread, perhaps while it holds one of the plug-in's locks, before the plug-in's
-// exit-time clean-up runs; on Linux the clean-up runs while the thread still runs.
+// The exit mode: the process must end when it exits while other threads are inside the
+// plug-in. Each of 20 children loads the plug-in, starts a thread that loops StaticInit
+// and StaticExit and one that loops CheckCompatibility (which logs through the host log
+// sink), and calls exit(3) from the main thread while they run. On Windows, ExitProcess
+// kills the threads, perhaps while one holds one of the plug-in's locks, before the
+// plug-in's exit-time clean-up runs; on Linux the clean-up runs while they still run.
 // Either way the child must end with 3 within its deadline; a child still running then
 // is killed and the mode fails.
 #include <atomic>
@@ -43,17 +43,21 @@ int RunExitChild(const Options& options) {
   const PluginDescriptor* d = plugin.d;
   d->SetLogLevel(10);
   d->SetLoggerCallback(&CountLine);
+  // One thread brackets the library's use as fast as it can, so that it holds the
+  // library's lock much of the time; another logs through the host log sink.
+  std::thread([d] {
+    for (;;) {
+      d->StaticInit();
+      d->StaticExit();
+      g_rounds.fetch_add(1, std::memory_order_relaxed);
+    }
+  }).detach();
   std::thread([d] {
     PluginHostInfo info{};
     info.family = 1;
     info.version = 5;
     info.host_vars_compat = 2;
-    for (;;) {
-      d->StaticInit();
-      d->CheckCompatibility(&info);
-      d->StaticExit();
-      g_rounds.fetch_add(1, std::memory_order_relaxed);
-    }
+    for (;;) d->CheckCompatibility(&info);
   }).detach();
   const auto end = std::chrono::steady_clock::now() + kRoundsDeadline;
   while (g_rounds.load(std::memory_order_relaxed) < kRoundsBeforeExit) {
