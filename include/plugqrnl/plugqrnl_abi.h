@@ -325,9 +325,9 @@ typedef struct PluginDescriptor {
   /* 0x038 [control-thread] Library-wide initialisation, counted: the first call (and
    * the first after every StaticExit that brought the count to 0) detects the CPU and
    * loads the encoder library. 1 ready, 0 failed. Call before CreateInstance3.
-   * A call that raises the count from 0 first brings back the log function and level
-   * that the last StaticExit parked, unless VORTAN_Plugin_Init, SetLoggerCallback or
-   * SetLogLevel came in between (see StaticExit). */
+   * A call that raises the count from 0 first brings back what the last StaticExit
+   * parked: the log function unless VORTAN_Plugin_Init or SetLoggerCallback came in
+   * between, the level unless VORTAN_Plugin_Init or SetLogLevel did (see StaticExit). */
   int (*StaticInit)(void);
   /* 0x040 [control-thread] Drops one StaticInit count. The library, once loaded, stays
    * loaded until the process ends (a host's unload only counts down), and so does the
@@ -336,10 +336,11 @@ typedef struct PluginDescriptor {
    * and level (SetLoggerCallback, SetLogLevel). From then on the plug-in calls no log
    * function and logs at 4 (INFO), as a fresh load does. The next StaticInit of the
    * same load takes both back, so a host may bracket its use more than once. A parked
-   * value is dropped for good when a new one is handed in (SetLoggerCallback, also
-   * with null, or SetLogLevel: the new one wins) or when VORTAN_Plugin_Init is called
-   * before that StaticInit, as a host that loads the library again must: a reload
-   * starts as a fresh load and calls nothing the host handed in before it unloaded. */
+   * value is dropped for good when one of its kind is handed in (a function through
+   * SetLoggerCallback, null included; a level through SetLogLevel: the new one wins),
+   * and both are when VORTAN_Plugin_Init is called before that StaticInit, as a host
+   * that loads the library again must: a reload starts as a fresh load and calls
+   * nothing the host handed in before it unloaded. */
   void (*StaticExit)(void);
   /* 0x048 [any-thread] 1 when the host is accepted, else 0. `info` is read only during
    * the call; a record older than version 5 may be 8 bytes long. */
