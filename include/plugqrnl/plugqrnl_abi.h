@@ -324,17 +324,39 @@ typedef struct PluginDescriptor {
 
   /* 0x038 [control-thread] Library-wide initialisation, counted: the first call (and
    * the first after every StaticExit that brought the count to 0) detects the CPU and
-   * loads the encoder library. 1 ready, 0 failed. Call before CreateInstance3. */
+   * loads the encoder library. 1 ready, 0 failed. Call before CreateInstance3.
+   * A call that raises the count from 0 first brings back what the last StaticExit
+   * parked: the log function unless VORTAN_Plugin_Init or SetLoggerCallback came in
+   * between, the level unless VORTAN_Plugin_Init or SetLogLevel did (see StaticExit). */
   int (*StaticInit)(void);
-  /* 0x040 [control-thread] Drops one StaticInit count. Releases nothing. */
+  /* 0x040 [control-thread] Drops one StaticInit count. The library, once loaded, stays
+   * loaded until the process ends (a host's unload only counts down), and so does the
+   * encoder library; so nothing is released.
+   * The call that brings the count to 0 ends the host's use: it parks the log function
+   * and level (SetLoggerCallback, SetLogLevel). From then on the plug-in calls no log
+   * function and logs at 4 (INFO), as a fresh load does. The next StaticInit of the
+   * same load takes both back, so a host may bracket its use more than once. A parked
+   * value is dropped for good when one of its kind is handed in (a function through
+   * SetLoggerCallback, null included; a level through SetLogLevel: the new one wins),
+   * and both are when VORTAN_Plugin_Init is called before that StaticInit, as a host
+   * that loads the library again must: a reload starts as a fresh load and calls
+   * nothing the host handed in before it unloaded. */
   void (*StaticExit)(void);
   /* 0x048 [any-thread] 1 when the host is accepted, else 0. `info` is read only during
    * the call; a record older than version 5 may be 8 bytes long. */
   int (*CheckCompatibility)(const PluginHostInfo* info);
   /* 0x050 [control-thread] Connects (or, with null, disconnects) the host's log function.
-   * Call before creating instances; never from inside the log function. */
+   * Call before creating instances; never from inside the log function.
+   * The library stays loaded until the process ends, and the connection with it: a
+   * host's unload does not undo it. So before a host unloads the module that holds its
+   * log function, it connects null (or another function) first, unless that unload
+   * follows the StaticExit that brought the count to 0 (which parked the function) and
+   * the host calls VORTAN_Plugin_Init or SetLoggerCallback before its next StaticInit,
+   * as a host that loads the library again does. A function connected while the count
+   * is 0 is parked only by a StaticExit that brings it to 0 again. */
   void (*SetLoggerCallback)(HostLogCallback log);
-  /* 0x058 [any-thread] Log level of the plug-in's loggers, 1 (FATAL) .. 10 (DEBUG). */
+  /* 0x058 [any-thread] Log level of the plug-in's loggers, 1 (FATAL) .. 10 (DEBUG). The
+   * level of a fresh load is 4 (INFO); StaticExit parks the level with the function. */
   void (*SetLogLevel)(int level);
 
   /* 0x060 [any-thread] A new, empty parameter set, owned by the host: free it with
@@ -524,7 +546,9 @@ PLUGQRNL_STATIC_ASSERT(sizeof(PluginDescriptor) == 432, "descriptor size");
 
 /* ------------------------------------------------------------------------------------
  * The nine exports ([any-thread], callable before StaticInit; they read the descriptor
- * and nothing else). Ordinals 1..9 in this order. Texts are static, never released.
+ * and nothing else, save that VORTAN_Plugin_Init notes that it was called: the next
+ * StaticInit that raises the count from 0 then drops what StaticExit parked). Ordinals
+ * 1..9 in this order. Texts are static, never released.
  * ---------------------------------------------------------------------------------- */
 typedef const PluginDescriptor* (*VORTAN_Plugin_Init_Fn)(void);
 typedef const char* (*VORTAN_Plugin_Text_Fn)(void);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "log/logger.h"
+#include "log/never_destroyed.h"
 #include "text/utf8.h"
 
 CLogQueue::CLogQueue() : cells_(new Cell[kCapacity]) {
@@ -67,10 +68,10 @@ namespace {
 
 std::atomic<CLogQueue*> g_ring{nullptr};
 
-// The process ring; it stops being found once its exit-time destruction begins.
-struct RingHolder {
-  CLogQueue ring;
-  ~RingHolder() { g_ring.store(nullptr, std::memory_order_release); }
+// The process ring is never destroyed (log/never_destroyed.h says why); at process exit
+// it only stops being found. Its exit-time destructor takes no lock and frees nothing.
+struct ForgetRingAtExit {
+  ~ForgetRingAtExit() { g_ring.store(nullptr, std::memory_order_release); }
 };
 
 CLogQueue* ReadyRing() noexcept { return g_ring.load(std::memory_order_acquire); }
@@ -111,12 +112,13 @@ void CLogQueueSink::Write(const CLogRecord& record) {
 void StartAsyncLogger() {
   static const bool started = [] {
     // The ring is built before the logger that feeds it, so that at exit the logger
-    // goes first and statements stop before the ring is gone.
-    static RingHolder holder;
-    static CLogQueueSink queueSink;
-    g_ring.store(&holder.ring, std::memory_order_release);
+    // is forgotten first and statements stop before the ring is.
+    static NeverDestroyed<CLogQueue> ring;
+    static NeverDestroyed<CLogQueueSink> queueSink;
+    static const ForgetRingAtExit forget;
+    g_ring.store(&ring.Get(), std::memory_order_release);
     const CLogger* main = CLogger::Instance();
-    CAsyncLogger::Create(main ? main->GetLevel() : 0).SetSinks({&queueSink});
+    CAsyncLogger::Create(main ? main->GetLevel() : 0).SetSinks({&queueSink.Get()});
     return true;
   }();
   (void)started;

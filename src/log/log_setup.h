@@ -1,5 +1,6 @@
 // Setting up the two loggers, as the plug-in interface drives it: the host's logger and
-// log-level callbacks, and the creation of an instance.
+// log-level callbacks, the creation of an instance, and the parking of what the host
+// handed in while no host uses the library.
 #pragma once
 
 #include "log/host_log_sink.h"
@@ -8,15 +9,31 @@
 // [any-thread] The level a newly created main logger gets: 4 ("INFO") until changed.
 LogLevel GetSavedLogLevel() noexcept;
 
-// [control-thread] The log-level callback: saves `level` and applies it to each logger
-// that exists. Before any logger exists only the saved level changes.
+// [any-thread] The log-level callback: saves `level` and applies it to each logger
+// that exists. Before any logger exists only the saved level changes. A parked level
+// is dropped for good: this one wins.
 void SetLogLevel(LogLevel level);
 
 // [control-thread] The logger callback: installs the host's log function on the host
-// log sink with the saved level (see CHostLogSink::SetCallback). Null silences it.
+// log sink with the saved level (see CHostLogSink::SetCallback). Null silences it. A
+// parked function is dropped for good, also by null.
 void InstallHostLogCallback(HostLogCallback callback);
 
 // [control-thread] The creation of an instance: creates the main logger with the host
 // log sink as its only sink when it does not exist, then the ring and the asynchronous
 // logger when the ring is not ready.
 void PrepareLoggersForInstance();
+
+// Parking. The library stays loaded until the process ends, so the host's log function
+// and level outlive a host's unload of it, and nothing tells the library that it was
+// unloaded. So while no host uses it, it holds them aside and runs as a fresh load does.
+//
+// [control-thread] The host's use has ended: the host's log function and level are set
+// aside; the sink calls no host function and both loggers run at 4 ("INFO").
+void ParkHostLogging();
+// [control-thread] Use begins again in the same load: the parked function and level
+// come back, each unless the host handed in a new one meanwhile.
+void ResumeHostLogging();
+// [control-thread] Use begins again in what may be a new load: the parked function and
+// level are forgotten for good; the library keeps running as a fresh load.
+void DropParkedHostLogging();

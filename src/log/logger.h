@@ -14,6 +14,7 @@
 
 #include "log/log_level.h"
 #include "log/log_record.h"
+#include "log/never_destroyed.h"
 
 // Level filter and sink list shared by both loggers.
 class CLoggerBase : public ILogSink {
@@ -50,12 +51,13 @@ class CLoggerBase : public ILogSink {
 };
 
 // The one-time creation, the instance pointer and the cheap statement test of one of
-// the two process-wide loggers.
+// the two process-wide loggers. A logger is never destroyed (log/never_destroyed.h
+// says why); at process exit only its instance pointer is cleared, so that statements
+// made after that are skipped.
 template <typename Self>
 class CProcessLogger : public CLoggerBase {
  public:
-  // [any-thread] The logger, or null before its creation and after its exit-time
-  // destruction.
+  // [any-thread] The logger, or null before its creation and once the process exits.
   static Self* Instance() noexcept { return instance_.load(std::memory_order_acquire); }
 
   // [any-thread] Whether a statement at `level` builds a record at all.
@@ -74,30 +76,35 @@ class CProcessLogger : public CLoggerBase {
   // list; later calls return it unchanged. Safe against concurrent first use.
   static Self& Create(LogLevel level) {
     static Self* const created = [level] {
-      static Self logger(level);
-      instance_.store(&logger, std::memory_order_release);
-      return &logger;
+      static NeverDestroyed<Self> logger(level);
+      static const ForgetAtExit forget;
+      instance_.store(&logger.Get(), std::memory_order_release);
+      return &logger.Get();
     }();
     return *created;
   }
 
  protected:
   explicit CProcessLogger(LogLevel level) : CLoggerBase(level) {}
-  ~CProcessLogger() override { instance_.store(nullptr, std::memory_order_release); }
 
  private:
+  // Its exit-time destructor only stores null: it takes no lock and frees nothing.
+  struct ForgetAtExit {
+    ~ForgetAtExit() { instance_.store(nullptr, std::memory_order_release); }
+  };
+
   static inline std::atomic<Self*> instance_{nullptr};
 };
 
 // The main logger; its only sink is the host log sink.
 class CLogger final : public CProcessLogger<CLogger> {
-  friend class CProcessLogger<CLogger>;
+  friend class NeverDestroyed<CLogger>;
   explicit CLogger(LogLevel level) : CProcessLogger(level) {}
 };
 
 // The logger for code that must not block; its only sink copies records into the log
 // ring, which FlushLogQueue drains into the main logger.
 class CAsyncLogger final : public CProcessLogger<CAsyncLogger> {
-  friend class CProcessLogger<CAsyncLogger>;
+  friend class NeverDestroyed<CAsyncLogger>;
   explicit CAsyncLogger(LogLevel level) : CProcessLogger(level) {}
 };

@@ -1,6 +1,7 @@
 // The descriptor the host reads and the nine exports that lead to it. Both are
 // constant data: the exports may be called at any time, from any thread, before any
 // initialisation.
+#include "plugin/library_globals.h"
 #include "plugin/plugin_callbacks.h"
 #include "plugin/product.h"
 
@@ -73,7 +74,12 @@ constexpr PluginDescriptor kDescriptor = {
 
 extern "C" {
 
-const PluginDescriptor* VORTAN_Plugin_Init(void) { return &kDescriptor; }
+// Besides the descriptor, one atomic store: a host that loads the library again must
+// come here first, so what it handed in before its last StaticExit is not used again.
+const PluginDescriptor* VORTAN_Plugin_Init(void) {
+  NoteDescriptorRequested();
+  return &kDescriptor;
+}
 const char* VORTAN_Plugin_GetVersion(void) { return kDescriptor.version; }
 const char* VORTAN_Plugin_GetName(void) { return kDescriptor.name; }
 uint32_t VORTAN_Plugin_GetAudioInputCount(void) { return kDescriptor.audio_input_count; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "support/plugin_module.h"
 
@@ -75,6 +76,61 @@ TEST(AbiLibrary, ALevelOfOneHidesTheWarning) {
   info->version = 4;
   EXPECT_EQ(D().CheckCompatibility(info.get()), 0);
   EXPECT_TRUE(log.Lines().empty());
+}
+
+// The StaticExit that ends a host's use parks its log function and level: the host may
+// now unload the library and the function's module. The next StaticInit takes both
+// back only in the same load: after VORTAN_Plugin_Init (a possible new load) they are
+// gone, and a value handed in meanwhile wins. Each case observes CheckCompatibility's
+// two lines for an old host: "Host family 1 accepted" at 9 and the WARN at 3.
+TEST(AbiLibrary, TheLastStaticExitParksTheLogFunctionAndLevel) {
+  const auto init =
+      reinterpret_cast<VORTAN_Plugin_Init_Fn>(PluginModule::Get().Export("VORTAN_Plugin_Init"));
+  ASSERT_NE(init, nullptr);
+  auto info = std::make_unique<PluginHostInfo>();
+  info->family = 1;
+  info->version = 4;
+  PluginHostLog log;
+  const auto lines = [&] {
+    log.Clear();
+    D().CheckCompatibility(info.get());
+    return std::make_pair(log.Count("Host family 1 accepted"), log.Count("needs a newer host"));
+  };
+  using Lines = std::pair<std::size_t, std::size_t>;
+  enum Between { kNothing, kInit, kNullFunction, kSameFunction, kLevel3 };
+  const struct {
+    Between between;
+    Lines after_init;       // after the next StaticInit
+    Lines after_connect;    // once the function is handed in again
+  } cases[] = {
+      {kNothing, {1, 1}, {1, 1}},       // one load bracketing its use twice
+      {kInit, {0, 0}, {0, 1}},          // a reload: a fresh load's level, 4
+      {kNullFunction, {0, 0}, {1, 1}},  // the parked level comes back
+      {kSameFunction, {1, 1}, {1, 1}},
+      {kLevel3, {0, 1}, {0, 1}},        // the parked function comes back
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.between));
+    log.SetLevel(10);
+    log.Connect();
+    ASSERT_EQ(D().StaticInit(), 1);
+    EXPECT_EQ(lines(), Lines(1, 1));
+    D().StaticExit();
+    EXPECT_EQ(lines(), Lines(0, 0));  // parked
+    switch (c.between) {
+      case kNothing: break;
+      case kInit: EXPECT_EQ(init(), &D()); break;
+      case kNullFunction: log.Disconnect(); break;
+      case kSameFunction: log.Connect(); break;
+      case kLevel3: log.SetLevel(3); break;
+    }
+    EXPECT_EQ(lines(), c.between == kSameFunction ? Lines(0, 1) : Lines(0, 0));
+    ASSERT_EQ(D().StaticInit(), 1);
+    EXPECT_EQ(lines(), c.after_init);
+    log.Connect();
+    EXPECT_EQ(lines(), c.after_connect);
+    D().StaticExit();
+  }
 }
 
 TEST(AbiParameters, ValuesComeBackAsHeapCopies) {

@@ -119,6 +119,10 @@ int RunCycles(const Options& options);          // cycles
 int RunStaticTls(const Options& options);       // static-tls (Linux)
 int RunKeptLibraries(const Options& options);   // kept (Linux)
 int RunRelativeLoad(const Options& options);    // relative
+int RunStaleLog(const Options& options, bool static_init_first);  // stale-log, stale-log-init
+int RunTwiceBracketed(const Options& options);  // twice
+int RunExitRace(const Options& options);        // exit
+int RunExitChild(const Options& options);       // exit-child: one child of exit
 
 // [any-thread] "load-host: <text>" on stdout.
 void Say(const std::string& text);

@@ -6,6 +6,8 @@
 //   static-tls  (Linux)
 //   kept        (Linux)
 //   relative
+//   stale-log, stale-log-init, twice
+//   exit        (runs exit-child 20 times)
 //
 // Exits 0 when every check held, 1 when one failed (a line says which), 2 on a bad
 // command line.
@@ -66,6 +68,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int Run(std::string_view mode, const Options& options) {
   if (mode == "cycles") return loadhost::RunCycles(options);
   if (mode == "relative") return loadhost::RunRelativeLoad(options);
+  if (mode == "stale-log") return loadhost::RunStaleLog(options, false);
+  if (mode == "stale-log-init") return loadhost::RunStaleLog(options, true);
+  if (mode == "twice") return loadhost::RunTwiceBracketed(options);
+  if (mode == "exit") return loadhost::RunExitRace(options);
+  if (mode == "exit-child") return loadhost::RunExitChild(options);
 #ifndef _WIN32
   if (mode == "static-tls") return loadhost::RunStaticTls(options);
   if (mode == "kept") return loadhost::RunKeptLibraries(options);
@@ -79,7 +86,8 @@ int Run(std::string_view mode, const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (argc < 2 || !ParseOptions(argc, argv, options)) {
-    Say("usage: plugqrnl_load_host cycles|static-tls|kept|relative [--source DIR] [options]");
+    Say("usage: plugqrnl_load_host cycles|static-tls|kept|relative|stale-log|stale-log-init|twice|exit "
+        "[--source DIR] [options]");
     return 2;
   }
   int result = 2;

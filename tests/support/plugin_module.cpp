@@ -69,13 +69,12 @@ PluginHostLog::PluginHostLog(int level) {
     g_log_active = true;
     g_log_lines.clear();
   }
-  const PluginDescriptor& d = PluginModule::Get().Descriptor();
-  d.SetLogLevel(level);
-  d.SetLoggerCallback(&RecordLine);
+  SetLevel(level);
+  Connect();
 }
 
 PluginHostLog::~PluginHostLog() {
-  PluginModule::Get().Descriptor().SetLoggerCallback(nullptr);
+  Disconnect();
   std::lock_guard<std::mutex> lock(g_log_mutex);
   g_log_lines.clear();
   g_log_active = false;
@@ -111,3 +110,5 @@ void PluginHostLog::ThrowAtNextLine() {
 }
 
 void PluginHostLog::SetLevel(int level) { PluginModule::Get().Descriptor().SetLogLevel(level); }
+void PluginHostLog::Connect() { PluginModule::Get().Descriptor().SetLoggerCallback(&RecordLine); }
+void PluginHostLog::Disconnect() { PluginModule::Get().Descriptor().SetLoggerCallback(nullptr); }

@@ -60,6 +60,9 @@ class PluginHostLog {
   PluginLogLine Find(std::string_view text) const;
   void Clear();
   void SetLevel(int level);
+  // Hands the log function in again (SetLoggerCallback), or null.
+  void Connect();
+  void Disconnect();
   // The next line the host receives is not recorded: the log function throws
   // std::runtime_error("host log failed") instead, as a failing host logger would.
   void ThrowAtNextLine();
