@@ -202,16 +202,31 @@ TEST(PresetDirectory, ServesPlainNamesInsideItsDirectoryOnly) {
 // name and never writes through a link; a directory with files in it stays.
 TEST(PresetDirectory, ReadsRegularFilesOnlyAndNeverWritesThroughWhatIsAtTheName) {
   namespace fs = std::filesystem;
+  // Puts the case's occupant at `at`; `outside` is a regular file beside the folder.
+  using Occupy = void (*)(const fs::path& at, const fs::path& outside);
   const struct {
     const char* name;
+    Occupy occupy;
     bool written;  // a write puts a file of its own there
   } cases[] = {
 #ifndef _WIN32
-      {"link to an outside file", true},
-      {"FIFO", true},
-      {"link to a FIFO", true},
+      {"link to an outside file",
+       [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }, true},
+      {"FIFO", [](const fs::path& at, const fs::path&) { ASSERT_TRUE(MakeFifo(at)); }, true},
+      {"link to a FIFO",
+       [](const fs::path& at, const fs::path& outside) {
+         const fs::path fifo = outside.parent_path() / "fifo";
+         ASSERT_TRUE(MakeFifo(fifo));
+         fs::create_symlink(fifo, at);
+       },
+       true},
 #endif
-      {"directory with a file in it", false},
+      {"directory with a file in it",
+       [](const fs::path& at, const fs::path&) {
+         fs::create_directory(at);
+         std::ofstream(at / "inside.json") << "{}";
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,21 +235,7 @@ TEST(PresetDirectory, ReadsRegularFilesOnlyAndNeverWritesThroughWhatIsAtTheName)
     const fs::path outside = dir.path() / "outside.json";
     const fs::path at = dir.path() / "presets" / "state.json";
     std::ofstream(outside, std::ios::binary) << "{\"outside\": 1}";
-    const std::string kind = c.name;
-#ifndef _WIN32
-    if (kind == "link to an outside file") fs::create_symlink(outside, at);
-    if (kind == "FIFO") {
-      ASSERT_TRUE(MakeFifo(at));
-    }
-    if (kind == "link to a FIFO") {
-      ASSERT_TRUE(MakeFifo(dir.path() / "fifo"));
-      fs::create_symlink(dir.path() / "fifo", at);
-    }
-#endif
-    if (kind == "directory with a file in it") {
-      fs::create_directory(at);
-      std::ofstream(at / "inside.json") << "{}";
-    }
+    c.occupy(at, outside);
     PresetDirectory presets(Utf8FromPath(dir.path() / "presets"));
     void* user = &presets;
     const PluginWString path = Utf16FromUtf8(presets.Base() + "/state.json");

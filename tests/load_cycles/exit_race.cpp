@@ -53,11 +53,7 @@ int RunExitChild(const Options& options) {
     }
   }).detach();
   std::thread([d] {
-    PluginHostInfo info{};
-    info.family = 1;
-    info.version = 5;
-    info.host_vars_compat = 2;
-    for (;;) d->CheckCompatibility(&info);
+    for (;;) CheckAcceptedHost(*d);
   }).detach();
   const auto end = std::chrono::steady_clock::now() + kRoundsDeadline;
   while (g_rounds.load(std::memory_order_relaxed) < kRoundsBeforeExit) {

@@ -89,6 +89,9 @@ void UnloadPlugin(Plugin& plugin);
 // [control-thread] What a host does while it scans: reads the descriptor through the
 // exports and connects its log function. True when the descriptor reads as expected.
 bool ReadDescriptor(const Plugin& plugin, std::string& error);
+// [any-thread] CheckCompatibility for a host of family 1, version 5, that the plug-in
+// accepts; the check logs "Host family 1 accepted" at level 9.
+int CheckAcceptedHost(const PluginDescriptor& d);
 // [control-thread] StaticInit, an instance that processes `chunks` chunks of 256 frames
 // (one of them invalid, so that the audio path logs), on this thread or on a thread of
 // its own that calls nothing else first, DeleteInstance, StaticExit.

@@ -91,6 +91,14 @@ bool ReadDescriptor(const Plugin& plugin, std::string& error) {
   return true;
 }
 
+int CheckAcceptedHost(const PluginDescriptor& d) {
+  PluginHostInfo info{};
+  info.family = 1;
+  info.version = 5;
+  info.host_vars_compat = 2;
+  return d.CheckCompatibility(&info);
+}
+
 bool RunInstance(const Plugin& plugin, int chunks, bool fresh_audio_thread, std::string& error) {
   const PluginDescriptor& d = *plugin.d;
   if (d.StaticInit() != 1) return Fail(error, "StaticInit failed");

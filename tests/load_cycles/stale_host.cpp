@@ -23,15 +23,6 @@ std::filesystem::path HostModuleFile() {
          ("host_log_module" + std::filesystem::path(kPluginFile).extension().string());
 }
 
-// A host of family 1 that the plug-in accepts; its check logs kHostFamilyLine.
-int CheckHost(const PluginDescriptor& d) {
-  PluginHostInfo info{};
-  info.family = 1;
-  info.version = 5;
-  info.host_vars_compat = 2;
-  return d.CheckCompatibility(&info);
-}
-
 int Failed(const std::string& text) {
   Say("FAILED: " + text);
   return 1;
@@ -53,7 +44,7 @@ bool UseAndUnloadWithModuleLog(const Options& options, std::string& error) {
   plugin.d->SetLogLevel(10);
   plugin.d->SetLoggerCallback(log);
   const bool initialised = plugin.d->StaticInit() == 1;
-  const bool accepted = CheckHost(*plugin.d) == 1;
+  const bool accepted = CheckAcceptedHost(*plugin.d) == 1;
   plugin.d->StaticExit();
   const long received = lines();
   UnloadPlugin(plugin);
@@ -75,14 +66,14 @@ int RunStaleLog(const Options& options, bool static_init_first) {
   const PluginDescriptor& d = *plugin.d;
   // The old function would be called here, from the line of level 9.
   if (static_init_first && d.StaticInit() != 1) return Failed("StaticInit after the reload");
-  if (CheckHost(d) != 1) return Failed("CheckCompatibility after the reload");
+  if (CheckAcceptedHost(d) != 1) return Failed("CheckCompatibility after the reload");
   // A fresh load's level: the host's new function gets no line of level 9...
   d.SetLoggerCallback(&HostLog);
-  CheckHost(d);
+  CheckAcceptedHost(d);
   const bool fresh_level = !HostLogContains(kHostFamilyLine);
   // ...until the host sets the level again.
   d.SetLogLevel(10);
-  CheckHost(d);
+  CheckAcceptedHost(d);
   const bool new_level = HostLogContains(kHostFamilyLine);
   d.SetLoggerCallback(nullptr);
   if (static_init_first) d.StaticExit();
@@ -106,7 +97,7 @@ int RunTwiceBracketed(const Options& options) {
   d.StaticExit();
   ok = ok && d.StaticInit() == 1;
   ClearHostLog();
-  ok = ok && CheckHost(d) == 1;
+  ok = ok && CheckAcceptedHost(d) == 1;
   const bool got_line = HostLogContains(kHostFamilyLine);
   d.StaticExit();
   d.SetLoggerCallback(nullptr);
