@@ -144,9 +144,11 @@ bool CPreset_Provider_Directory::Exists(const std::filesystem::path& name) {
   if (!CheckName(name, "Exists")) return false;
   // The name itself: a link that leads nowhere is still something at the name. A look
   // that fails (EIO, EACCES) tells nothing, and nothing may be written over what may be
-  // a file: only "no such entry" is absent.
+  // a file: only "no such entry" is absent. Its code is kept for the caller's message.
   platform::NameKind kind;
-  return files_.Look(directory_ / name, kind) != ENOENT;
+  const int code = files_.Look(directory_ / name, kind);
+  if (code != 0 && code != ENOENT) SetErrorCode(code);
+  return code != ENOENT;
 }
 
 bool CPreset_Provider_Directory::Remove(const std::filesystem::path& name) {

@@ -26,7 +26,8 @@ class CPreset_Provider_Directory : public CPreset_Provider {
   // ready looks again at every call.
   bool IsReady() override;
   // Anything at the name itself, a link that leads nowhere included; a look that fails
-  // (EIO, EACCES) also answers true: only "no such entry" is absent.
+  // (EIO, EACCES) also answers true, and records its code: only "no such entry" is
+  // absent.
   bool Exists(const std::filesystem::path& name) override;
   // True when removed or missing; a file-system error records its code.
   bool Remove(const std::filesystem::path& name) override;

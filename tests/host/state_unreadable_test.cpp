@@ -362,7 +362,7 @@ TEST_F(UnreadableStateTest, WhatSitsAtTheStateFileNameIsReadThroughALinkAndNever
 
       const bool valid_file = row.content == Content::kValid;
       {
-        LogCapture log(LL_WARN);
+        LogCapture log(LL_INFO);
         bool loaded = !valid_file;
         EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { loaded = processing->RestoreState(); }, release))
             << "the load hung";
@@ -374,7 +374,10 @@ TEST_F(UnreadableStateTest, WhatSitsAtTheStateFileNameIsReadThroughALinkAndNever
           EXPECT_FALSE(log.Contains("Not reading "));
         }
         EXPECT_EQ(log.Contains(", retrying in "), row.retried);
+        // Nothing is written over what may be the user's: it stays until a change.
         EXPECT_FALSE(log.Contains("Initializing default state"));
+        EXPECT_EQ(fs::symlink_status(at).type(), row.link ? fs::file_type::symlink
+                                                           : fs::symlink_status(occupant).type());
       }
 
       SetRtp(!valid_file);
