@@ -278,10 +278,11 @@ TEST_F(UnreadableStateTest, WhatSitsAtASetAsideNameNeverCostsTheDamagedTextNorHa
   }
 }
 
-// What sits at the state file's name, through a symbolic link or not, reached three
+// What sits at the state file's name, through a symbolic link or not, reached four
 // ways: a state folder with hard links, one without (the file layer's link fails with
-// EPERM, as a file system without them answers), and the stand-in host's preset
-// directory (the host's preset manager: no links at all, and no reasons).
+// EPERM, as a file system without them answers), one without symbolic links either, and
+// the stand-in host's preset directory (the host's preset manager: no links at all, and
+// no reasons).
 //
 // A link is read through: a link to a good file brings its settings. The first change
 // replaces the link by a regular file and never touches what the link leads to. What
@@ -290,7 +291,7 @@ TEST_F(UnreadableStateTest, WhatSitsAtASetAsideNameNeverCostsTheDamagedTextNorHa
 // same place where one can be made. A FIFO is never waited on, through a link or not,
 // and no refusal is retried. No row loses the change.
 TEST_F(UnreadableStateTest, WhatSitsAtTheStateFileNameIsReadThroughALinkAndNeverCostsAChange) {
-  enum Store { kHardLinks, kNoHardLinks, kPresetDirectory, kStores };
+  enum Store { kHardLinks, kNoHardLinks, kNoLinks, kPresetDirectory, kStores };
   // What the link leads to, or what sits at the name itself.
   enum class Content { kValid, kDamaged, kFifo, kNothing };
   // What the first set-aside name holds after the first change.
@@ -305,27 +306,25 @@ TEST_F(UnreadableStateTest, WhatSitsAtTheStateFileNameIsReadThroughALinkAndNever
   } rows[] = {
 #ifndef _WIN32
       {"link to a valid file", true, Content::kValid, nullptr, false,
-       {Aside::kNothing, Aside::kNothing, Aside::kNothing}},
+       {Aside::kNothing, Aside::kNothing, Aside::kNothing, Aside::kNothing}},
       {"link to a damaged file", true, Content::kDamaged, nullptr, true,
-       {Aside::kLink, Aside::kText, Aside::kText}},
+       {Aside::kLink, Aside::kText, Aside::kText, Aside::kText}},
       {"link to a FIFO", true, Content::kFifo,
        "a link to a FIFO, socket or device, not a regular file", false,
-       {Aside::kLink, Aside::kLink, Aside::kLink}},
+       {Aside::kLink, Aside::kLink, Aside::kNothing, Aside::kLink}},
       {"link to nothing", true, Content::kNothing, "a link to a file that does not exist", false,
-       {Aside::kLink, Aside::kLink, Aside::kLink}},
+       {Aside::kLink, Aside::kLink, Aside::kNothing, Aside::kLink}},
       {"FIFO", false, Content::kFifo, "a FIFO, socket or device, not a regular file", false,
-       {Aside::kFifo, Aside::kNothing, Aside::kFifo}},
+       {Aside::kFifo, Aside::kNothing, Aside::kNothing, Aside::kFifo}},
 #endif
       {"damaged file", false, Content::kDamaged, nullptr, true,
-       {Aside::kText, Aside::kText, Aside::kText}},
+       {Aside::kText, Aside::kText, Aside::kText, Aside::kText}},
   };
   const std::string damaged = "{\"settings\": {\"quality\": ";
   for (const auto& row : rows) {
-    for (const Store store : {kHardLinks, kNoHardLinks, kPresetDirectory}) {
-      SCOPED_TRACE(std::string(row.name) + ", " +
-                   (store == kHardLinks     ? "hard links"
-                    : store == kNoHardLinks ? "no hard links"
-                                            : "preset directory"));
+    for (const Store store : {kHardLinks, kNoHardLinks, kNoLinks, kPresetDirectory}) {
+      const char* const stores[] = {"hard links", "no hard links", "no links", "preset directory"};
+      SCOPED_TRACE(std::string(row.name) + ", " + stores[store]);
       TempDir case_dir;
       base = case_dir.path() / "store";
       fs::create_directory(base);
@@ -333,10 +332,11 @@ TEST_F(UnreadableStateTest, WhatSitsAtTheStateFileNameIsReadThroughALinkAndNever
       const fs::path target = case_dir.path() / "elsewhere.json";
       const fs::path occupant = row.link ? target : at;
       files = FaultyStorageFiles();
-      if (store == kNoHardLinks) {
+      if (store == kNoHardLinks || store == kNoLinks) {
         files.fail = FaultyStorageFiles::Step::Link;
         files.error = EPERM;
       }
+      if (store == kNoLinks) files.symlink_error = EPERM;
       std::unique_ptr<PresetDirectory> presets;
       if (store == kPresetDirectory) {
         presets = std::make_unique<PresetDirectory>(Utf8FromPath(base));

@@ -85,7 +85,6 @@ std::unique_ptr<std::istream> FaultyStorageFiles::OpenReadThroughLink(
 }
 
 int FaultyStorageFiles::Look(const std::filesystem::path& path, platform::NameKind& kind) {
-  ++looks;
   if (Fails(Step::Look, path)) return error;
   return PlatformStorageFiles().Look(path, kind);
 }

@@ -62,7 +62,6 @@ class FaultyStorageFiles : public IStorageFiles {
   std::filesystem::path fail_at;  // nonempty: the step fails only where it acts on this path
   int read_error = 0;    // nonzero: every OpenRead fails with it
   int symlink_error = 0; // nonzero: every MakeLink fails with it
-  int looks = 0;         // how many looks were made
   int kill_at = 0;       // nonzero: the step of that number kills the process
   bool killed = false;   // a step has thrown Killed
   std::function<void(const std::string& step, const std::filesystem::path& path)> before_step;
