@@ -41,7 +41,6 @@ int ErrnoFromSystemError(DWORD error) {
     case ERROR_TOO_MANY_LINKS:
       return EMLINK;
     case ERROR_CANT_RESOLVE_FILENAME:  // a loop of links, or too many of them
-    case ERROR_STOPPED_ON_SYMLINK:
       return ELOOP;
     default:
       return EIO;
