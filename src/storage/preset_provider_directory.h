@@ -36,9 +36,8 @@ class CPreset_Provider_Directory : public CPreset_Provider {
   // rename still counts as done.
   bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   // A hard link; fails with the system's code (recorded, not logged) where the file
-  // system has none.
-  // A symbolic link at `from` gets the second name itself (POSIX; Windows links the
-  // file it leads to).
+  // system has none. A symbolic link at `from` gets the second name itself (POSIX;
+  // Windows links the file it leads to).
   bool Link(const std::filesystem::path& from, const std::filesystem::path& to) override;
   // A new symbolic link with the same target text; the system's code (recorded, not
   // logged) where none can be made (EPERM, ENOTSUP; always ENOTSUP on Windows).

@@ -105,15 +105,16 @@ int MoveAside(CPreset_Provider& provider, const std::filesystem::path& name,
 }
 
 // What sits at the name holds no text: a link there is kept as a link that leads to the
-// same place. kNothingToKeep when nothing like it can be made (no link at the name, or
-// no links on the storage).
+// same place. kNothingToKeep when nothing like it can be made (no link at the name, the
+// name gone meanwhile, or no links on the storage).
 int KeepAsLink(CPreset_Provider& provider, const std::filesystem::path& name,
                const std::filesystem::path& aside) {
   provider.SetErrorCode(0);
   if (provider.CopyLink(name, aside)) return 0;
   const int code = provider.LastErrorCode();
   if (code == EEXIST) return EEXIST;
-  if (code == EINVAL || code == EPERM || code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS)
+  if (code == EINVAL || code == ENOENT || code == EPERM || code == ENOTSUP || code == EOPNOTSUPP ||
+      code == ENOSYS)
     return kNothingToKeep;
   return FailureCode(provider, EIO);
 }
