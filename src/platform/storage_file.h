@@ -28,6 +28,14 @@ int CreateFileExclusive(const std::filesystem::path& path, int& fd);
 // translation), which the caller closes with CloseFileChecked.
 int OpenRegularFile(const std::filesystem::path& path, int& fd);
 
+// [any-thread] The same, except that a symbolic link at the name (on Windows a reparse
+// point of link kind) is followed to what it leads to, which must be a regular file: a
+// link to a FIFO or a device gives ENXIO, to a directory EISDIR, a link that leads to
+// nothing ENOENT and a loop of links ELOOP. A user may keep a file elsewhere and link
+// it into the folder; the open still never waits and the type is still checked on what
+// was opened. On Windows a reparse point of any other kind is refused (ELOOP).
+int OpenRegularFileThroughLink(const std::filesystem::path& path, int& fd);
+
 // [any-thread] Reads up to `count` bytes; `got` receives how many, 0 at the end.
 int ReadBytes(int fd, char* data, std::size_t count, std::size_t& got);
 
@@ -38,6 +46,20 @@ struct FileIdentity {
   std::uint64_t file = 0;    // the inode (POSIX) or the file index (Windows)
   std::uint64_t links = 0;   // how many names the file has
 };
+
+// What a name holds, looked at itself: a symbolic link is not followed.
+enum class NameKind {
+  kFile,       // a regular file
+  kLink,       // a symbolic link (Windows: any reparse point)
+  kDirectory,  // a directory
+  kOther,      // a FIFO, a socket, a device
+};
+
+// [any-thread] What is at `path` itself, a link not followed. Returns 0, ENOENT when
+// nothing is there (Windows: the file or the path was not found), or the code of a
+// look that failed (EIO, EACCES, ...), which tells nothing of the name: a caller must
+// not take it for "nothing there". Needs no right to read the file.
+int LookAtName(const std::filesystem::path& path, NameKind& kind);
 
 // [any-thread] The identity of what is at `path` itself: a symbolic link at the name is
 // not followed (POSIX: it is a file of its own) and a reparse point is looked at as
@@ -59,8 +81,20 @@ int CloseFileChecked(int fd);
 int RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // [any-thread] Gives the file at `existing` the second name `link` (a hard link); fails
-// (EEXIST) when anything is at `link`, and where the file system has no hard links.
+// (EEXIST) when anything is at `link`, and where the file system has no hard links. A
+// symbolic link at `existing` gets the second name itself (POSIX); Windows links the
+// file it leads to.
 int LinkFile(const std::filesystem::path& existing, const std::filesystem::path& link);
+
+// [any-thread] The target text of the symbolic link at `path`: EINVAL when something
+// else is there. Windows gives ENOTSUP (see MakeSymbolicLink).
+int ReadSymbolicLink(const std::filesystem::path& path, std::filesystem::path& target);
+
+// [any-thread] Puts a new symbolic link with the target text `target` at `link`: EEXIST
+// when anything is at `link`, EPERM or ENOTSUP where the file system has no symbolic
+// links. Windows makes none and gives ENOTSUP: a new link there needs a privilege that
+// a host's user seldom holds.
+int MakeSymbolicLink(const std::filesystem::path& target, const std::filesystem::path& link);
 
 // [any-thread] Puts the directory's entries (names made by a rename, a link or a new
 // file) on the disk, so that they survive a power loss. POSIX syncs the directory

@@ -56,6 +56,14 @@ bool RetriesEveryCode(int code) {
 
 bool IsFinalWithoutFullPlan(int code) { return code == EPERM || code == ENOENT || code == EACCES; }
 
+// What no wait changes, not even in a container: a text that is not JSON, and a name
+// that holds no regular file (a directory, a FIFO, socket or device, a loop of links;
+// also through a link). A file being replaced or a volume being mounted never shows
+// these on the way.
+bool IsFinalEverywhere(int code) {
+  return code == kStorageJsonError || code == EISDIR || code == ENXIO || code == ELOOP;
+}
+
 // A failed save leaves no temporary file behind, and the error code of the failing
 // step survives the clean-up.
 bool FailSave(CPreset_Provider& provider, const std::filesystem::path& temporary, int code) {
@@ -116,7 +124,7 @@ bool LoadJSONFile(CPreset_Provider& provider, JsonDocument& document,
   int delay = 5;
   for (int retry = 0; retry < retries; ++retry) {
     const int code = provider.LastErrorCode();
-    if (code == kStorageJsonError) return false;
+    if (IsFinalEverywhere(code)) return false;
     if (!every_code && IsFinalWithoutFullPlan(code)) return false;
     LOGM(LL_WARN, "Loading ", PathToUtf8(path), ": failed to read file (", provider.ErrorText(),
          "), retrying in ", delay, " ms");

@@ -31,7 +31,8 @@ bool ReadJSONDocument(CPreset_Provider& provider, JsonDocument& document,
 // [any-thread] ReadJSONDocument, retried after 5, 10, 20 and 40 ms for the errors a file
 // in the middle of being replaced gives (-13, -11, EINTR, EAGAIN, EBUSY, EPIPE; every
 // error inside a container), once after 5 ms for other errors except EPERM, ENOENT and
-// EACCES; -10 is never retried. Each retry is announced by a WARN line.
+// EACCES. Never retried, not even in a container: -10, and a name that holds no regular
+// file (EISDIR, ENXIO, ELOOP). Each retry is announced by a WARN line.
 bool LoadJSONFile(CPreset_Provider& provider, JsonDocument& document,
                   const std::filesystem::path& path);
 

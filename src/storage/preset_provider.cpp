@@ -41,9 +41,22 @@ bool CPreset_Provider::Link(const std::filesystem::path&, const std::filesystem:
   return false;
 }
 
+bool CPreset_Provider::CopyLink(const std::filesystem::path&, const std::filesystem::path&) {
+  error_code_ = ENOTSUP;
+  return false;
+}
+
+bool CPreset_Provider::SameLink(const std::filesystem::path&, const std::filesystem::path&) {
+  return false;
+}
+
 std::unique_ptr<std::istream> CPreset_Provider::OpenRead(const std::filesystem::path&) {
   error_code_ = ENOENT;
   return nullptr;
+}
+
+std::unique_ptr<std::istream> CPreset_Provider::OpenReadNoFollow(const std::filesystem::path& name) {
+  return OpenRead(name);
 }
 
 std::unique_ptr<CPreset_OutputStream> CPreset_Provider::OpenWrite(const std::filesystem::path&) {

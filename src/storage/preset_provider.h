@@ -85,7 +85,9 @@ class CPreset_Provider {
   virtual bool IsReadOnly();
   // Whether the storage can be used. Interface body: true.
   virtual bool IsReady();
-  // Whether a file of that name exists. Interface body: false.
+  // Whether anything is at that name. A storage that looks and cannot tell (the look
+  // failed) answers true: only "no such entry" is absent, so a file that may be there
+  // is never written over as if it were not. Interface body: false.
   virtual bool Exists(const std::filesystem::path& name);
   // Removes the file; true when done. Interface body: false.
   virtual bool Remove(const std::filesystem::path& name);
@@ -95,9 +97,21 @@ class CPreset_Provider {
   // file, and `from` stays); nothing may be at `to`. True when done. Interface body:
   // error code ENOTSUP and false, for storages without links.
   virtual bool Link(const std::filesystem::path& from, const std::filesystem::path& to);
-  // A stream over the file's text, owned by the caller, or null. Interface body:
+  // Puts at `to` a new symbolic link that leads where the symbolic link at `from` leads
+  // (same target text); nothing may be at `to` (EEXIST). True when done. EINVAL when no
+  // link is at `from`. Interface body: error code ENOTSUP and false.
+  virtual bool CopyLink(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Whether both names hold symbolic links with the same target text (so each leads
+  // where the other does), looked at without following either. Interface body: false.
+  virtual bool SameLink(const std::filesystem::path& a, const std::filesystem::path& b);
+  // A stream over the file's text, owned by the caller, or null. A symbolic link at the
+  // name is read through (a user may keep the state file elsewhere). Interface body:
   // error code ENOENT and null.
   virtual std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& name);
+  // Like OpenRead, but only a file that sits at the name itself is read: a symbolic link
+  // there is never followed. For names the storage makes for itself. Interface body:
+  // OpenRead, for storages that cannot tell a link (the host's preset manager decides).
+  virtual std::unique_ptr<std::istream> OpenReadNoFollow(const std::filesystem::path& name);
   // A stream that writes the file, owned by the caller, or null. Interface body:
   // error code ENOENT and null.
   virtual std::unique_ptr<CPreset_OutputStream> OpenWrite(const std::filesystem::path& name);

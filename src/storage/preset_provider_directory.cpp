@@ -70,7 +70,8 @@ class CDirectoryWriteStream final : public CPreset_OutputStream {
   CFileWriteBuffer buffer_;
 };
 
-// What the open found at the name, for the codes that mean "not a regular file".
+// What an open that follows no link found at the name, for the codes that mean "not a
+// regular file".
 const char* NotRegularFile(int code) {
   switch (code) {
     case ELOOP:
@@ -84,6 +85,22 @@ const char* NotRegularFile(int code) {
   }
 }
 
+// The same in words for an open that follows a link at the name; `link` says whether a
+// link sits there. Empty when there is nothing to say (no entry at all).
+std::string FoundThroughLink(int code, bool link) {
+  switch (code) {
+    case ENOENT:
+      return link ? "a link to a file that does not exist" : "";
+    case ELOOP:
+      return "a link that never reaches a file (a loop of links)";
+    case EISDIR:
+    case ENXIO:
+      return std::string(link ? "a link to " : "") + NotRegularFile(code) + ", not a regular file";
+    default:
+      return "";
+  }
+}
+
 // Codes of a directory sync that no retry changes: the directory may not be opened, or
 // the file system cannot sync a directory at all.
 bool NeverSyncs(int code) {
@@ -91,10 +108,14 @@ bool NeverSyncs(int code) {
          code == EOPNOTSUPP || code == ENOSYS;
 }
 
+std::error_code Code(int code) { return std::error_code(code, std::generic_category()); }
+
 std::string CodeText(int code) {
   return std::to_string(code) + ": " + std::error_code(code, std::generic_category()).message();
 }
 
+// Whether the directory itself is missing, in the sense of the readiness check: a
+// status that cannot be had counts as missing.
 bool IsAbsent(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
@@ -121,10 +142,13 @@ bool CPreset_Provider_Directory::IsReady() {
 
 bool CPreset_Provider_Directory::Exists(const std::filesystem::path& name) {
   if (!CheckName(name, "Exists")) return false;
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(directory_ / name, error);
-  return std::filesystem::status_known(status) &&
-         status.type() != std::filesystem::file_type::not_found;
+  // The name itself: a link that leads nowhere is still something at the name. A look
+  // that fails (EIO, EACCES) tells nothing, and nothing may be written over what may be
+  // a file: only "no such entry" is absent. Its code is kept for the caller's message.
+  platform::NameKind kind;
+  const int code = files_.Look(directory_ / name, kind);
+  if (code != 0 && code != ENOENT) SetErrorCode(code);
+  return code != ENOENT;
 }
 
 bool CPreset_Provider_Directory::Remove(const std::filesystem::path& name) {
@@ -159,20 +183,58 @@ bool CPreset_Provider_Directory::Rename(const std::filesystem::path& from,
 bool CPreset_Provider_Directory::Link(const std::filesystem::path& from,
                                       const std::filesystem::path& to) {
   if (!CheckName(from, "Link") || !CheckName(to, "Link")) return false;
-  const int code = files_.Link(directory_ / from, directory_ / to);
-  return SetErrorFromCode(std::error_code(code, std::generic_category()));
+  return SetErrorFromCode(Code(files_.Link(directory_ / from, directory_ / to)));
+}
+
+bool CPreset_Provider_Directory::CopyLink(const std::filesystem::path& from,
+                                          const std::filesystem::path& to) {
+  if (!CheckName(from, "CopyLink") || !CheckName(to, "CopyLink")) return false;
+  std::filesystem::path target;
+  if (!SetErrorFromCode(Code(files_.ReadLink(directory_ / from, target)))) return false;
+  return SetErrorFromCode(Code(files_.MakeLink(target, directory_ / to)));
+}
+
+bool CPreset_Provider_Directory::SameLink(const std::filesystem::path& a,
+                                          const std::filesystem::path& b) {
+  if (!CheckName(a, "SameLink") || !CheckName(b, "SameLink")) return false;
+  std::filesystem::path first, second;
+  return files_.ReadLink(directory_ / a, first) == 0 &&
+         files_.ReadLink(directory_ / b, second) == 0 && first.native() == second.native();
 }
 
 std::unique_ptr<std::istream> CPreset_Provider_Directory::OpenRead(
     const std::filesystem::path& name) {
-  if (!CheckName(name, "OpenRead")) return nullptr;
+  return Read(name, "OpenRead", true);
+}
+
+std::unique_ptr<std::istream> CPreset_Provider_Directory::OpenReadNoFollow(
+    const std::filesystem::path& name) {
+  return Read(name, "OpenReadNoFollow", false);
+}
+
+std::unique_ptr<std::istream> CPreset_Provider_Directory::Read(const std::filesystem::path& name,
+                                                               const char* operation,
+                                                               bool through_link) {
+  if (!CheckName(name, operation)) return nullptr;
   int error = 0;
   const std::filesystem::path path = directory_ / name;
-  std::unique_ptr<std::istream> stream = files_.OpenRead(path, error);
+  std::unique_ptr<std::istream> stream =
+      through_link ? files_.OpenReadThroughLink(path, error) : files_.OpenRead(path, error);
   if (stream) return stream;
   SetErrorCode(error != 0 ? error : ENOENT);
-  if (const char* what = NotRegularFile(error))
-    LOGM(LL_WARN, "Not reading ", PathToUtf8(path), ": it is ", what, ", not a regular file");
+  std::string what;
+  if (!through_link) {
+    if (const char* kind = NotRegularFile(error)) what = std::string(kind) + ", not a regular file";
+  } else {
+    // Whether a link sits at the name, to say in words what was found.
+    bool link = false;
+    if (error == ENOENT || error == EISDIR || error == ENXIO) {
+      platform::NameKind kind;
+      link = files_.Look(path, kind) == 0 && kind == platform::NameKind::kLink;
+    }
+    what = FoundThroughLink(error, link);
+  }
+  if (!what.empty()) LOGM(LL_WARN, "Not reading ", PathToUtf8(path), ": it is ", what);
   return nullptr;
 }
 
@@ -253,10 +315,13 @@ void CPreset_Provider_Directory::SetDirectory(const std::filesystem::path& direc
 
 bool OpenStateDirectory(CPreset_Provider_Directory& provider,
                         const std::filesystem::path& storage_path) {
+  // The state file is looked for as the provider looks for it: anything at its name, a
+  // link that leads nowhere or a name that cannot be looked at included, holds it.
   provider.SetDirectory(storage_path);
-  const std::filesystem::path subdirectory = storage_path / "state";
-  if (IsAbsent(storage_path / DefaultStatePath()) && !IsAbsent(subdirectory / DefaultStatePath()))
-    provider.SetDirectory(subdirectory);
+  if (!provider.Exists(DefaultStatePath())) {
+    provider.SetDirectory(storage_path / "state");
+    if (!provider.Exists(DefaultStatePath())) provider.SetDirectory(storage_path);
+  }
   if (IsAbsent(provider.Directory()))
     LOGM(LL_ERROR, "State directory ", PathToUtf8(provider.Directory()),
          " does not exists, can not start");

@@ -22,12 +22,24 @@ int FailureCode(CPreset_Provider& provider, int fallback) {
   return code != 0 ? code : fallback;
 }
 
-// Whether both files can be read and hold the same bytes. A storage that keeps to
-// itself opens regular files only, so a link or a FIFO at either name never counts.
-bool SameContent(CPreset_Provider& provider, const std::filesystem::path& a,
-                 const std::filesystem::path& b) {
-  const std::unique_ptr<std::istream> first = provider.OpenRead(a);
-  const std::unique_ptr<std::istream> second = first ? provider.OpenRead(b) : nullptr;
+// What Keep gives when nothing at the name can be kept and nothing needs to be: it
+// holds no text (a FIFO, a device, a link that leads nowhere) and no link like it can
+// be made. Never leaves this file.
+constexpr int kNothingToKeep = -1;
+
+// Codes of a read that found no text at the name: nothing there any more, a FIFO,
+// socket or device, a directory, a loop of links (each also through a link).
+bool HoldsNoText(int code) {
+  return code == ENOENT || code == ENXIO || code == EISDIR || code == ELOOP;
+}
+
+// Whether the damaged file `name` (read through a link there, as the state file is) and
+// the set-aside `aside` (read only when a regular file sits at that name itself) can be
+// read and hold the same bytes. A link or a FIFO at the set-aside name never counts.
+bool SameContent(CPreset_Provider& provider, const std::filesystem::path& name,
+                 const std::filesystem::path& aside) {
+  const std::unique_ptr<std::istream> first = provider.OpenRead(name);
+  const std::unique_ptr<std::istream> second = first ? provider.OpenReadNoFollow(aside) : nullptr;
   if (!second) return false;
   std::vector<char> x(kPiece), y(kPiece);
   for (;;) {
@@ -45,6 +57,8 @@ bool SameContent(CPreset_Provider& provider, const std::filesystem::path& a,
 // name of that very file does (it needs no read, so a file nobody may read is found
 // too), and so does a file of its own with the same bytes. A name that reaches the
 // damaged file through a link keeps nothing: the link follows the name to the new file.
+// When a link sits at `name`, a link at `aside` with the same target keeps it as well:
+// it leads where the name led.
 bool KeepsIt(CPreset_Provider& provider, FileRelation relation, const std::filesystem::path& name,
              const std::filesystem::path& aside) {
   switch (relation) {
@@ -53,23 +67,19 @@ bool KeepsIt(CPreset_Provider& provider, FileRelation relation, const std::files
     case FileRelation::kThroughLink:
       return false;
     default:
-      return SameContent(provider, name, aside);
+      return SameContent(provider, name, aside) || provider.SameLink(name, aside);
   }
 }
 
-// Copies the file's bytes to the new file `to`. Returns 0 or a code: EEXIST, before
+// Copies the bytes of `in` to the new file `to`. Returns 0 or a code: EEXIST, before
 // anything is written, when something is at `to`; a partial copy is removed.
-int CopyToNewFile(CPreset_Provider& provider, const std::filesystem::path& from,
-                  const std::filesystem::path& to) {
-  provider.SetErrorCode(0);
-  std::unique_ptr<std::istream> in = provider.OpenRead(from);
-  if (!in) return FailureCode(provider, ENOENT);
+int CopyToNewFile(CPreset_Provider& provider, std::istream& in, const std::filesystem::path& to) {
   std::unique_ptr<CPreset_OutputStream> out = provider.OpenWriteNew(to);
   if (!out) return FailureCode(provider, ENOENT);
   std::vector<char> piece(kPiece);
-  while (in->read(piece.data(), static_cast<std::streamsize>(piece.size())) || in->gcount() > 0)
-    out->write(piece.data(), in->gcount());
-  const bool failed = in->bad() || out->fail();
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+    out->write(piece.data(), in.gcount());
+  const bool failed = in.bad() || out->fail();
   // Finishing puts the copy's data on the disk (the directory provider syncs it).
   int code = out->Finish();
   out.reset();
@@ -80,8 +90,40 @@ int CopyToNewFile(CPreset_Provider& provider, const std::filesystem::path& from,
   return code;
 }
 
-// Gives the damaged file the name `aside`: a link where the storage has them, else a
-// copy. EEXIST when the name is taken; nothing that is there is replaced.
+// The last way to keep what a storage will not hand out and cannot say why (the host's
+// preset manager): its own rename moves it aside whole, whatever it is. The save's
+// rename follows at once; only a process killed between the two leaves no state file,
+// with what was there kept. EEXIST when the name is taken: the storage's rename would
+// replace what is there.
+int MoveAside(CPreset_Provider& provider, const std::filesystem::path& name,
+              const std::filesystem::path& aside) {
+  if (provider.Exists(aside)) return EEXIST;
+  LOGM(LL_VERB3, "Keeping ", PathToUtf8(name), " aside: the storage does not hand it out, ",
+       "moving it");
+  provider.SetErrorCode(0);
+  return provider.Rename(name, aside) ? 0 : FailureCode(provider, EIO);
+}
+
+// What sits at the name holds no text: a link there is kept as a link that leads to the
+// same place. kNothingToKeep when nothing like it can be made (no link at the name, the
+// name gone meanwhile, or no links on the storage).
+int KeepAsLink(CPreset_Provider& provider, const std::filesystem::path& name,
+               const std::filesystem::path& aside) {
+  provider.SetErrorCode(0);
+  if (provider.CopyLink(name, aside)) return 0;
+  const int code = provider.LastErrorCode();
+  if (code == EEXIST) return EEXIST;
+  if (code == EINVAL || code == ENOENT || code == EPERM || code == ENOTSUP || code == EOPNOTSUPP ||
+      code == ENOSYS)
+    return kNothingToKeep;
+  return FailureCode(provider, EIO);
+}
+
+// Gives the damaged file the name `aside`: a link where the storage has them (of a link
+// at the name, the link itself), else a copy of the text read through a link at the
+// name. What holds no text is kept as a link when it is one; else there is nothing to
+// keep (kNothingToKeep). EEXIST when the name is taken; nothing that is there is
+// replaced.
 int Keep(CPreset_Provider& provider, const std::filesystem::path& name,
          const std::filesystem::path& aside) {
   provider.SetErrorCode(0);
@@ -89,7 +131,23 @@ int Keep(CPreset_Provider& provider, const std::filesystem::path& name,
   if (provider.LastErrorCode() == EEXIST) return EEXIST;
   LOGM(LL_VERB3, "Keeping ", PathToUtf8(name), " aside: no link (", provider.ErrorText(),
        "), copying it");
-  return CopyToNewFile(provider, name, aside);
+  provider.SetErrorCode(0);
+  if (const std::unique_ptr<std::istream> in = provider.OpenRead(name))
+    return CopyToNewFile(provider, *in, aside);
+  const int refused = provider.LastErrorCode();
+  if (refused == 0) return MoveAside(provider, name, aside);
+  // A file that holds text nobody may read (EACCES) or that failed to read (EIO) stays:
+  // the caller must not replace it.
+  if (!HoldsNoText(refused)) return refused;
+  return KeepAsLink(provider, name, aside);
+}
+
+// Nothing at the name could be kept, and nothing there holds text: the save goes on.
+int NothingToKeep(CPreset_Provider& provider, const std::filesystem::path& name) {
+  LOGM(LL_WARN, "Keeping ", PathToUtf8(name), " aside: it holds no text and no link like it ",
+       "can be made; it is replaced without a copy");
+  provider.SetErrorCode(0);
+  return 0;
 }
 
 int Failed(CPreset_Provider& provider, const std::filesystem::path& name,
@@ -157,6 +215,7 @@ int SetAsideUnreadable(CPreset_Provider& provider, const std::filesystem::path& 
     const std::filesystem::path aside = SetAsideName(name, index);
     const int code = Keep(provider, name, aside);
     if (code == 0) return Kept(provider, name, aside);
+    if (code == kNothingToKeep) return NothingToKeep(provider, name);
     if (code != EEXIST) return Failed(provider, name, aside, code);
     // Someone else took the name since the look (another instance on the same folder,
     // another writer): it is theirs. It may even be this very file kept by them.
@@ -172,7 +231,8 @@ int SetAsideUnreadable(CPreset_Provider& provider, const std::filesystem::path& 
   LOGM(LL_ERROR, "Keeping ", PathToUtf8(name), " aside: ", names, " all exist; replacing ",
        PathToUtf8(last));
   provider.Remove(last);
-  if (const int code = Keep(provider, name, last); code != 0)
-    return Failed(provider, name, last, code);
+  const int code = Keep(provider, name, last);
+  if (code == kNothingToKeep) return NothingToKeep(provider, name);
+  if (code != 0) return Failed(provider, name, last, code);
   return Kept(provider, name, last);
 }

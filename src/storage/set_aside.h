@@ -2,11 +2,21 @@
 // the file gets a second name beside it, since it may be the user's only copy of
 // their settings.
 //
-// The file is never renamed away: a process killed between that rename and the one
-// that puts the new file in place would leave no state file at all, and the next start
+// The file is not renamed away: a process killed between that rename and the one that
+// puts the new file in place would leave no state file at all, and the next start
 // would write the defaults. It is linked where the storage can (a directory on a file
-// system with hard links) and copied elsewhere; the state file stays where it is until
-// the save's one rename replaces it.
+// system with hard links; a symbolic link at the name gets the second name itself) and
+// copied elsewhere, the text read through a link at the name; the state file stays
+// where it is until the save's one rename replaces it.
+//
+// What holds no text cannot be copied, and never stops a save: a link that leads
+// nowhere or to a FIFO is kept as a new link that leads to the same place where the
+// storage can make one; a FIFO, a device, or a link where no link can be made, is
+// replaced without a copy (WARN). A file that holds text no one may read (EACCES) or
+// that fails to read (EIO) is never replaced without being kept. Only a storage that
+// will not hand a file out and cannot say why (the host's preset manager gives no
+// reason) has the file moved aside by its own rename, the last step before the save's:
+// there is no other way to keep it.
 //
 // One damaged file is kept once. A set-aside holds it when it is a second name of that
 // very file (a hard link: it keeps the file when the rename replaces the first name,
@@ -16,7 +26,8 @@
 // saves that keep failing, in this run or the next, add no copies, and only a damaged
 // file with other content takes another name. Anything else at a set-aside name (a
 // symbolic link, even one to the state file or to a file with the same bytes, a FIFO,
-// a directory) keeps nothing and is left alone: the name counts as taken.
+// a directory) keeps nothing and is left alone: the name counts as taken. Only when a
+// link sits at the state file's name too, a link with the same target keeps it.
 //
 // A set-aside never replaces a file it did not make while names are free: a name taken
 // by someone else between the look and the link or copy is left to them, and the next
@@ -38,10 +49,11 @@ std::filesystem::path SetAsideName(const std::filesystem::path& name, int index)
 
 // [any-thread] Makes sure the file `name` is kept under one of its set-aside names:
 // nothing new when one of them already keeps it (see above); else a link or an
-// exclusive copy under the first free name. When all names hold other files, logs an
+// exclusive copy under the first free name (or, see above, a new link, the file moved
+// aside, or nothing when it holds no text). When all names hold other files, logs an
 // ERROR that names them and replaces the last, so that the state can still be saved.
-// Either way the storage's names are synced last. Returns 0 (the provider's error code
-// is then 0 too), or the errno-numbered code of the failed step (also the provider's
-// error code); a partial copy is removed. Uses the provider without a lock, like the
-// JSON file functions.
+// The storage's names are synced last. Returns 0 (the provider's error code is then 0
+// too): `name` may be replaced; or the errno-numbered code of the failed step (also the
+// provider's error code); a partial copy is removed. Uses the provider without a lock,
+// like the JSON file functions.
 int SetAsideUnreadable(CPreset_Provider& provider, const std::filesystem::path& name);

@@ -65,16 +65,36 @@ class CPlatformStorageFiles final : public IStorageFiles {
   int SyncDirectory(const std::filesystem::path& directory) override {
     return platform::SyncDirectory(directory);
   }
+  int ReadLink(const std::filesystem::path& path, std::filesystem::path& target) override {
+    return platform::ReadSymbolicLink(path, target);
+  }
+  int MakeLink(const std::filesystem::path& target, const std::filesystem::path& link) override {
+    return platform::MakeSymbolicLink(target, link);
+  }
   std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& path, int& error) override {
-    // The bytes as stored: the JSON reader takes carriage returns as white space, and a
-    // text-mode read would end a Windows file at its first Ctrl-Z.
     int fd = -1;
     error = platform::OpenRegularFile(path, fd);
-    if (error != 0) return nullptr;
-    return std::make_unique<CFileReadStream>(fd);
+    return Stream(error, fd);
+  }
+  std::unique_ptr<std::istream> OpenReadThroughLink(const std::filesystem::path& path,
+                                                    int& error) override {
+    int fd = -1;
+    error = platform::OpenRegularFileThroughLink(path, fd);
+    return Stream(error, fd);
+  }
+  int Look(const std::filesystem::path& path, platform::NameKind& kind) override {
+    return platform::LookAtName(path, kind);
   }
   int Identify(const std::filesystem::path& path, platform::FileIdentity& identity) override {
     return platform::IdentifyFile(path, identity);
+  }
+
+ private:
+  // The bytes as stored: the JSON reader takes carriage returns as white space, and a
+  // text-mode read would end a Windows file at its first Ctrl-Z.
+  static std::unique_ptr<std::istream> Stream(int error, int fd) {
+    if (error != 0) return nullptr;
+    return std::make_unique<CFileReadStream>(fd);
   }
 };
 

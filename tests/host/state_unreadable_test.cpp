@@ -2,12 +2,15 @@
 // settings really change, and is then kept aside before anything replaces it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
 #include "platform/storage_file.h"
+#include "preset_directory.h"  // the stand-in host's preset manager (tools/host)
 #include "state_fixture.h"
+#include "storage/preset_provider_custom.h"
 #include "storage/preset_provider_directory.h"
 #include "storage/set_aside.h"
 #include "storage/storage_name.h"
@@ -275,53 +278,152 @@ TEST_F(UnreadableStateTest, WhatSitsAtASetAsideNameNeverCostsTheDamagedTextNorHa
   }
 }
 
-#ifndef _WIN32
-// A FIFO at the state file's name (or a link to one) holds no settings: the load finds
-// it unreadable without waiting for a writer, the instance starts, and the first real
-// change puts a state file of its own there, the FIFO kept aside as anything unreadable is.
-TEST_F(UnreadableStateTest, AFifoAtTheStateFileNameHangsNeitherLoadNorSave) {
+// What sits at the state file's name, through a symbolic link or not, reached four
+// ways: a state folder with hard links, one without (the file layer's link fails with
+// EPERM, as a file system without them answers), one without symbolic links either, and
+// the stand-in host's preset directory (the host's preset manager: no links at all, and
+// no reasons).
+//
+// A link is read through: a link to a good file brings its settings. The first change
+// replaces the link by a regular file and never touches what the link leads to. What
+// cannot be read is kept aside before the change replaces it: a damaged text by a second
+// name or a copy read through the link; what holds no text, as a link that leads to the
+// same place where one can be made. A FIFO is never waited on, through a link or not,
+// and no refusal is retried. No row loses the change.
+TEST_F(UnreadableStateTest, WhatSitsAtTheStateFileNameIsReadThroughALinkAndNeverCostsAChange) {
+  enum Store { kHardLinks, kNoHardLinks, kNoLinks, kPresetDirectory, kStores };
+  // What the link leads to, or what sits at the name itself.
+  enum class Content { kValid, kDamaged, kFifo, kNothing };
+  // What the first set-aside name holds after the first change.
+  enum class Aside { kNothing, kText, kLink, kFifo };
   const struct {
     const char* name;
     bool link;
-    const char* what;
-    int code;
-  } cases[] = {{"FIFO", false, "a FIFO, socket or device", ENXIO},
-               {"link to a FIFO", true, "a link", ELOOP}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir case_dir;
-    fs::create_directory(case_dir.path() / "store");
-    CreateOnDirectory(case_dir.path() / "store");
-    const fs::path fifo = c.link ? case_dir.path() / "fifo" : base / "state.json";
-    ASSERT_TRUE(MakeFifo(fifo));
-    if (c.link) fs::create_symlink(fifo, base / "state.json");
-    const fs::file_type occupant = fs::symlink_status(base / "state.json").type();
-    const auto release = [&] { ReleaseFifoOpeners(fifo); };
-    LogCapture log(LL_WARN);
-    bool loaded = true;
-    EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { loaded = processing->RestoreState(); }, release))
-        << "the load hung";
-    EXPECT_FALSE(loaded);
-    EXPECT_TRUE(log.Contains("Not reading " + PathToUtf8(base / "state.json") + ": it is " +
-                             c.what + ", not a regular file"));
-    EXPECT_TRUE(log.Contains("Loading state.json: failed to read file (" +
-                             platform::ErrorCodeText(c.code) + ")"));
-    EXPECT_EQ(log.Texts().back(),
-              "Loading state.json: the file is kept as it is until the settings change");
-    SetRtp(true);
-    bool saved = false;
-    EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { saved = processing->StoreState(); }, release))
-        << "the save hung";
-    EXPECT_TRUE(saved);
-    // Read only a regular file: a FIFO would block the test itself.
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(base / "state.json")));
-    if (fs::is_regular_file(fs::symlink_status(base / "state.json"))) {
-      EXPECT_EQ(State(), StateTextWithRtp(true));
+    Content content;
+    const char* what;  // the directory provider's WARN on what sits there; null: none
+    bool retried;      // the load waits and reads again (a cut-off text)
+    std::array<Aside, kStores> aside;
+  } rows[] = {
+#ifndef _WIN32
+      {"link to a valid file", true, Content::kValid, nullptr, false,
+       {Aside::kNothing, Aside::kNothing, Aside::kNothing, Aside::kNothing}},
+      {"link to a damaged file", true, Content::kDamaged, nullptr, true,
+       {Aside::kLink, Aside::kText, Aside::kText, Aside::kText}},
+      {"link to a FIFO", true, Content::kFifo,
+       "a link to a FIFO, socket or device, not a regular file", false,
+       {Aside::kLink, Aside::kLink, Aside::kNothing, Aside::kLink}},
+      {"link to nothing", true, Content::kNothing, "a link to a file that does not exist", false,
+       {Aside::kLink, Aside::kLink, Aside::kNothing, Aside::kLink}},
+      {"FIFO", false, Content::kFifo, "a FIFO, socket or device, not a regular file", false,
+       {Aside::kFifo, Aside::kNothing, Aside::kNothing, Aside::kFifo}},
+#endif
+      {"damaged file", false, Content::kDamaged, nullptr, true,
+       {Aside::kText, Aside::kText, Aside::kText, Aside::kText}},
+  };
+  const std::string damaged = "{\"settings\": {\"quality\": ";
+  for (const auto& row : rows) {
+    for (const Store store : {kHardLinks, kNoHardLinks, kNoLinks, kPresetDirectory}) {
+      const char* const stores[] = {"hard links", "no hard links", "no links", "preset directory"};
+      SCOPED_TRACE(std::string(row.name) + ", " + stores[store]);
+      TempDir case_dir;
+      base = case_dir.path() / "store";
+      fs::create_directory(base);
+      const fs::path at = base / "state.json";
+      const fs::path target = case_dir.path() / "elsewhere.json";
+      const fs::path occupant = row.link ? target : at;
+      files = FaultyStorageFiles();
+      if (store == kNoHardLinks || store == kNoLinks) {
+        files.fail = FaultyStorageFiles::Step::Link;
+        files.error = EPERM;
+      }
+      if (store == kNoLinks) files.symlink_error = EPERM;
+      std::unique_ptr<PresetDirectory> presets;
+      if (store == kPresetDirectory) {
+        presets = std::make_unique<PresetDirectory>(Utf8FromPath(base));
+        Create(std::make_shared<CPreset_Provider_Custom>(
+            presets->Base().c_str(), &PresetDirectory::Read, &PresetDirectory::FreeText,
+            &PresetDirectory::Write, &PresetDirectory::Exists, &PresetDirectory::List,
+            &PresetDirectory::FreeList, &PresetDirectory::Remove, &PresetDirectory::Rename, 0,
+            presets.get()));
+      } else {
+        CreateOnDirectory(base);
+      }
+      const std::string valid = StateTextWithRtp(true);
+      switch (row.content) {
+        case Content::kValid: std::ofstream(occupant, std::ios::binary) << valid; break;
+        case Content::kDamaged: std::ofstream(occupant, std::ios::binary) << damaged; break;
+#ifndef _WIN32
+        case Content::kFifo: ASSERT_TRUE(MakeFifo(occupant)); break;
+#endif
+        default: break;
+      }
+      if (row.link) fs::create_symlink(target, at);
+      const auto release = [&] { ReleaseFifoOpeners(occupant); };
+
+      const bool valid_file = row.content == Content::kValid;
+      {
+        LogCapture log(LL_INFO);
+        bool loaded = !valid_file;
+        EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { loaded = processing->RestoreState(); }, release))
+            << "the load hung";
+        EXPECT_EQ(loaded, valid_file);
+        EXPECT_EQ(Rtp(), valid_file);  // the settings of the file the link leads to
+        if (row.what && store != kPresetDirectory) {
+          EXPECT_EQ(log.CountContaining("Not reading " + PathToUtf8(at) + ": it is " + row.what), 1u);
+        } else {
+          EXPECT_FALSE(log.Contains("Not reading "));
+        }
+        EXPECT_EQ(log.Contains(", retrying in "), row.retried);
+        // Nothing is written over what may be the user's: it stays until a change.
+        EXPECT_FALSE(log.Contains("Initializing default state"));
+        EXPECT_EQ(fs::symlink_status(at).type(), row.link ? fs::file_type::symlink
+                                                           : fs::symlink_status(occupant).type());
+      }
+
+      SetRtp(!valid_file);
+      LogCapture log(LL_WARN);
+      bool saved = false;
+      EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { saved = processing->StoreState(); }, release))
+          << "the save hung";
+      EXPECT_TRUE(saved);
+      EXPECT_EQ(log.Count(LL_ERROR), 0u);
+      // A regular file of its own took the name, with the change.
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+      if (fs::is_regular_file(fs::symlink_status(at))) {
+        EXPECT_EQ(ReadFileText(at), StateTextWithRtp(!valid_file));
+      }
+      // What a link led to is as it was.
+      if (row.link) {
+        switch (row.content) {
+          case Content::kValid: EXPECT_EQ(ReadFileText(target), valid); break;
+          case Content::kDamaged: EXPECT_EQ(ReadFileText(target), damaged); break;
+          case Content::kFifo: EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::fifo); break;
+          case Content::kNothing: EXPECT_FALSE(fs::exists(fs::symlink_status(target))); break;
+        }
+      }
+      const fs::path aside = base / "state.json.unreadable";
+      switch (row.aside[store]) {
+        case Aside::kNothing:
+          EXPECT_FALSE(fs::exists(fs::symlink_status(aside)));
+          break;
+        case Aside::kText:
+          EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(aside)));
+          EXPECT_EQ(ReadFileText(aside), damaged);
+          break;
+        case Aside::kLink:
+          EXPECT_TRUE(fs::is_symlink(fs::symlink_status(aside)));
+          if (fs::is_symlink(fs::symlink_status(aside))) {
+            EXPECT_EQ(fs::read_symlink(aside), target);
+          }
+          break;
+        case Aside::kFifo:
+          EXPECT_EQ(fs::symlink_status(aside).type(), fs::file_type::fifo);
+          break;
+      }
+      EXPECT_FALSE(fs::exists(fs::symlink_status(base / "state.json.unreadable.1")));
+      processing.reset();
     }
-    EXPECT_EQ(fs::symlink_status(base / "state.json.unreadable").type(), occupant);
-    processing.reset();
   }
 }
-#endif
 
 }  // namespace

@@ -197,36 +197,44 @@ TEST(PresetDirectory, ServesPlainNamesInsideItsDirectoryOnly) {
   EXPECT_NE(PresetDirectory::Exists(state.c_str(), user), 0);
 }
 
-// What is at a name and is no regular file takes the name (exists) but is never read:
-// a link is not followed, a FIFO not waited on. A write puts a new regular file at the
-// name and never writes through a link; a directory with files in it stays.
-TEST(PresetDirectory, ReadsRegularFilesOnlyAndNeverWritesThroughWhatIsAtTheName) {
+// Anything at a name takes it (exists). Only a regular file is read, also one that a
+// link there leads to (a user may keep the file elsewhere); a FIFO is not waited on,
+// through a link or not. A write puts a new regular file at the name and never writes
+// through a link; a directory with files in it stays.
+TEST(PresetDirectory, ReadsRegularFilesAlsoThroughALinkAndNeverWritesThroughWhatIsAtTheName) {
   namespace fs = std::filesystem;
   // Puts the case's occupant at `at`; `outside` is a regular file beside the folder.
   using Occupy = void (*)(const fs::path& at, const fs::path& outside);
   const struct {
     const char* name;
     Occupy occupy;
-    bool written;  // a write puts a file of its own there
+    const char* read;  // what a read gives; null: nothing
+    bool written;      // a write puts a file of its own there
   } cases[] = {
 #ifndef _WIN32
       {"link to an outside file",
-       [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }, true},
-      {"FIFO", [](const fs::path& at, const fs::path&) { ASSERT_TRUE(MakeFifo(at)); }, true},
+       [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); },
+       "{\"outside\": 1}", true},
+      {"link to nothing",
+       [](const fs::path& at, const fs::path& outside) {
+         fs::create_symlink(outside.parent_path() / "missing.json", at);
+       },
+       nullptr, true},
+      {"FIFO", [](const fs::path& at, const fs::path&) { ASSERT_TRUE(MakeFifo(at)); }, nullptr, true},
       {"link to a FIFO",
        [](const fs::path& at, const fs::path& outside) {
          const fs::path fifo = outside.parent_path() / "fifo";
          ASSERT_TRUE(MakeFifo(fifo));
          fs::create_symlink(fifo, at);
        },
-       true},
+       nullptr, true},
 #endif
       {"directory with a file in it",
        [](const fs::path& at, const fs::path&) {
          fs::create_directory(at);
          std::ofstream(at / "inside.json") << "{}";
        },
-       false},
+       nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,7 +253,11 @@ TEST(PresetDirectory, ReadsRegularFilesOnlyAndNeverWritesThroughWhatIsAtTheName)
     EXPECT_TRUE(FinishesWithin(
         kHangDeadline, [&] { text = PresetDirectory::Read(path.c_str(), user); }, release))
         << "the read hung";
-    EXPECT_EQ(text, nullptr);
+    if (c.read) {
+      EXPECT_STREQ(text, c.read);
+    } else {
+      EXPECT_EQ(text, nullptr);
+    }
     PresetDirectory::FreeText(text, user);
     int written = 1;
     EXPECT_TRUE(FinishesWithin(

@@ -186,6 +186,12 @@ TEST(LoadJSONFile, RetryPlans) {
       {"empty then deleted then there", false, {std::string(""), ENOENT, std::string("{}")}, true,
        {5, 10}},
       {"busy then read", false, {EBUSY, std::string("{}")}, true, {5}},
+      // What sits at the name holds no regular file: no wait changes that, anywhere.
+      {"a FIFO, socket or device", false, {ENXIO}, false, {}},
+      {"a FIFO, socket or device, container", true, {ENXIO}, false, {}},
+      {"a directory, container", true, {EISDIR}, false, {}},
+      {"a loop of links, container", true, {ELOOP}, false, {}},
+      {"empty then a directory", false, {std::string(""), EISDIR}, false, {5}},
   };
   for (const RetryCase& c : cases) {
     SCOPED_TRACE(c.name);

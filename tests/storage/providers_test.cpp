@@ -405,11 +405,16 @@ TEST(CustomProvider, SetAsideCopiesThroughTheHost) {
   calls.insert(calls.end(), {"read state.json", "exists state.json.unreadable",
                              "write state.json.unreadable {", "exists state.json.unreadable"});
   EXPECT_EQ(host.calls, calls);
-  // A file the host will not hand out cannot be kept: the caller must not replace it.
+  // A file the host will not hand out, and gives no reason, cannot be copied: it may
+  // hold text, or be a link that leads nowhere. The host's rename moves it aside whole
+  // (a free name only), the last step before the caller's own rename.
   host.refuse_reads = true;
-  EXPECT_EQ(SetAsideUnreadable(*provider, "state.json"), ENOENT);
-  EXPECT_EQ(host.File(u"state.json.unreadable.1"), "<none>");
-  EXPECT_EQ(host.File(u"state.json"), "{");
+  host.calls.clear();
+  EXPECT_EQ(SetAsideUnreadable(*provider, "state.json"), 0);
+  EXPECT_EQ(host.File(u"state.json.unreadable.1"), "{");
+  EXPECT_EQ(host.File(u"state.json"), "<none>");
+  EXPECT_EQ(host.calls.back(), "rename state.json state.json.unreadable.1");
+  EXPECT_EQ(host.calls[host.calls.size() - 2], "exists state.json.unreadable.1");
 }
 
 // Another writer puts a file at the set-aside name after it was found free, right

@@ -4,18 +4,24 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
+#include "platform/storage_file.h"
+#include "settings/settings.h"
 #include "storage/json_file.h"
 #include "storage/preset_provider_directory.h"
 #include "storage/set_aside.h"
+#include "storage/state_owner.h"
+#include "storage/state_storage.h"
 #include "storage/storage_name.h"
 #include "support/fake_preset_manager.h"
 #include "support/faulty_storage_files.h"
 #include "support/file_text.h"
+#include "support/instant_json_load.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -60,6 +66,8 @@ TEST(SaveFaults, DirectoryKeepsTheGoodFileWhateverStepFails) {
       {"sync", FaultyStorageFiles::Step::Sync, false},
       {"close", FaultyStorageFiles::Step::Close, false},
       {"rename", FaultyStorageFiles::Step::Rename, false},
+      // A name that cannot be looked at may hold a file left by an earlier save.
+      {"look", FaultyStorageFiles::Step::Look, false},
   };
   const JsonDocument document = LargeDocument();
   for (const DirectoryFault& fault : faults) {
@@ -417,6 +425,78 @@ TEST(SaveFaults, ADamagedFileThatCannotBeReadIsKeptOnceHoweverManySavesFail) {
     EXPECT_EQ(ReadFileText(dir.path() / "state.json"), "{\n    \"settings\": {}\n}");
     EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), damaged);
     EXPECT_FALSE(fs::exists(dir.path() / "state.json.unreadable.1"));
+  }
+}
+
+// The settings of one instance, for a state storage driven without the host object.
+class SettingsOwner final : public IStateOwner {
+ public:
+  std::mutex& SettingsMutex() override { return mutex_; }
+  CSettings& StoredSettings() override { return settings_; }
+  void ApplySettingsNow() override {}
+  void ApplySettings() override {}
+  void SetRtp(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.quality.rtp = on;
+  }
+
+ private:
+  std::mutex mutex_;
+  CSettings settings_;
+};
+
+// A look at the state file's name that fails (EIO, ENOSPC, EACCES) says nothing of the
+// file. The load that finds the file damaged keeps it rather than write the defaults
+// over it; the save of a change keeps it aside before the rename replaces it. When no
+// name can be looked at, the save fails with the look's code and leaves everything as
+// it was, until the looks work again.
+TEST(SaveFaults, ALookThatFailsNeverCountsAsNoFile) {
+  const struct {
+    const char* name;
+    bool at_load;     // the looks fail during the load, else during the save
+    bool every_name;  // else only looks at "state.json" fail
+  } phases[] = {{"during the load", true, false},
+                {"before the set-aside", false, false},
+                {"at every name, during the save", false, true}};
+  const std::string damaged = "{\"settings\": {";
+  for (const auto& phase : phases) {
+    for (const int error : {EIO, ENOSPC, EACCES}) {
+      SCOPED_TRACE(std::string(phase.name) + ", " + std::to_string(error));
+      TempDir dir;
+      const fs::path state = dir.path() / "state.json";
+      std::ofstream(state, std::ios::binary) << damaged;
+      FaultyStorageFiles files;
+      auto provider = std::make_shared<CPreset_Provider_Directory>(files);
+      ASSERT_TRUE(OpenStateDirectory(*provider, dir.path()));
+      SettingsOwner owner;
+      CStateStorage storage(&owner, false);
+      storage.SetProvider(provider);
+      InstantJsonLoad instant;
+      files.error = error;
+      if (!phase.every_name) files.fail_at = state;
+      const auto looks_fail = [&](bool fail) {
+        files.fail = fail ? FaultyStorageFiles::Step::Look : FaultyStorageFiles::Step::None;
+      };
+      LogCapture log(LL_INFO);
+      looks_fail(phase.at_load);
+      EXPECT_FALSE(storage.LoadState());
+      EXPECT_FALSE(log.Contains("Initializing default state"));
+      EXPECT_EQ(ReadFileText(state), damaged);
+
+      looks_fail(!phase.at_load);
+      owner.SetRtp(true);
+      const std::string changed = storage.GetSettingsJSONText();
+      if (phase.every_name) {
+        EXPECT_FALSE(storage.SaveSettingsState());
+        EXPECT_TRUE(log.Contains("Failed to save settings state (" + platform::ErrorCodeText(error) + ")"));
+        EXPECT_EQ(ReadFileText(state), damaged);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "state.json.unreadable")));
+        looks_fail(false);
+      }
+      EXPECT_TRUE(storage.SaveSettingsState());
+      EXPECT_EQ(ReadFileText(state), changed);
+      EXPECT_EQ(ReadFileText(dir.path() / "state.json.unreadable"), damaged);
+    }
   }
 }
 

@@ -7,9 +7,13 @@ void FaultyStorageFiles::Enter(const char* step, const std::filesystem::path& pa
   if (before_step) before_step(step, path);
 }
 
+bool FaultyStorageFiles::Fails(Step step, const std::filesystem::path& path) const {
+  return fail == step && (fail_at.empty() || path == fail_at);
+}
+
 int FaultyStorageFiles::CreateExclusive(const std::filesystem::path& path, int& fd) {
   Enter("open", path);
-  if (fail == Step::Open) return error;
+  if (Fails(Step::Open, path)) return error;
   return PlatformStorageFiles().CreateExclusive(path, fd);
 }
 
@@ -17,7 +21,7 @@ int FaultyStorageFiles::Write(int fd, const char* data, std::size_t count) {
   Enter("write");
   ++writes;
   // A failing write may still have put part of the text in the file.
-  if (fail == Step::Write && writes == fail_write) {
+  if (Fails(Step::Write) && writes == fail_write) {
     PlatformStorageFiles().Write(fd, data, count / 2);
     return error;
   }
@@ -27,7 +31,7 @@ int FaultyStorageFiles::Write(int fd, const char* data, std::size_t count) {
 int FaultyStorageFiles::Sync(int fd) {
   Enter("sync");
   ++syncs;
-  if (fail == Step::Sync) return error;
+  if (Fails(Step::Sync)) return error;
   return PlatformStorageFiles().Sync(fd);
 }
 
@@ -39,24 +43,24 @@ int FaultyStorageFiles::Close(int fd) {
     throw;
   }
   const int closed = PlatformStorageFiles().Close(fd);
-  return fail == Step::Close ? error : closed;
+  return Fails(Step::Close) ? error : closed;
 }
 
 int FaultyStorageFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   Enter("rename", to);
-  if (fail == Step::Rename) return error;
+  if (Fails(Step::Rename, to)) return error;
   return PlatformStorageFiles().Rename(from, to);
 }
 
 int FaultyStorageFiles::Link(const std::filesystem::path& existing, const std::filesystem::path& link) {
   Enter("link", link);
-  if (fail == Step::Link) return error;
+  if (Fails(Step::Link, link)) return error;
   return PlatformStorageFiles().Link(existing, link);
 }
 
 int FaultyStorageFiles::SyncDirectory(const std::filesystem::path& directory) {
   Enter("sync-dir", directory);
-  if (fail == Step::SyncDirectory) return error;
+  if (Fails(Step::SyncDirectory, directory)) return error;
   return PlatformStorageFiles().SyncDirectory(directory);
 }
 
@@ -68,6 +72,33 @@ std::unique_ptr<std::istream> FaultyStorageFiles::OpenRead(const std::filesystem
     return nullptr;
   }
   return PlatformStorageFiles().OpenRead(Reached(path), code);
+}
+
+std::unique_ptr<std::istream> FaultyStorageFiles::OpenReadThroughLink(
+    const std::filesystem::path& path, int& code) {
+  Enter("read", path);
+  if (read_error != 0) {
+    code = read_error;
+    return nullptr;
+  }
+  return PlatformStorageFiles().OpenReadThroughLink(Reached(path), code);
+}
+
+int FaultyStorageFiles::Look(const std::filesystem::path& path, platform::NameKind& kind) {
+  if (Fails(Step::Look, path)) return error;
+  return PlatformStorageFiles().Look(path, kind);
+}
+
+int FaultyStorageFiles::ReadLink(const std::filesystem::path& path, std::filesystem::path& target) {
+  Enter("readlink", path);
+  return PlatformStorageFiles().ReadLink(path, target);
+}
+
+int FaultyStorageFiles::MakeLink(const std::filesystem::path& target,
+                                 const std::filesystem::path& link) {
+  Enter("symlink", link);
+  if (symlink_error != 0) return symlink_error;
+  return PlatformStorageFiles().MakeLink(target, link);
 }
 
 int FaultyStorageFiles::Identify(const std::filesystem::path& path,

@@ -28,12 +28,12 @@ bool PlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
-// The whole text of the regular file at `file`, in a block of the C heap; null for
-// anything else at the name (a link is not followed, a FIFO not waited on) and on
-// any failure.
+// The whole text of the regular file at `file`, or of the one a symbolic link there
+// leads to (a user may keep a file elsewhere and link it in), in a block of the C heap;
+// null for anything else (a FIFO is not waited on) and on any failure.
 char* ReadRegularFile(const fs::path& file) {
   int fd = -1;
-  if (platform::OpenRegularFile(file, fd) != 0) return nullptr;
+  if (platform::OpenRegularFileThroughLink(file, fd) != 0) return nullptr;
   std::string text;
   char piece[8192];
   std::size_t got = 0;

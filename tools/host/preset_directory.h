@@ -2,9 +2,10 @@
 // SetPresetManager lends to the plug-in. The plug-in hands in paths built from the
 // base directory and an entry name; only plain names directly inside the directory are
 // served, so a path that leads elsewhere ("..", a subfolder, another folder) fails as
-// an unreadable or unwritable entry. Only regular files are read: a link at the name is
-// not followed and a FIFO not waited on; a write puts a new regular file at the name,
-// never writing through what was there.
+// an unreadable or unwritable entry. Only regular files are read, at the name or where a
+// symbolic link there leads, and a FIFO is not waited on; a write puts a new regular file
+// at the name, never writing through what was there, and a rename moves what is at the
+// name itself (a link stays a link).
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -16,9 +17,12 @@ int CreateFileExclusive(const std::filesystem::path& path, int& fd) {
   return fd < 0 ? errno : 0;
 }
 
-int OpenRegularFile(const std::filesystem::path& path, int& fd) {
-  // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
-  fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// Opens for reading without waiting (opening a FIFO for reading would wait for a
+// writer) and keeps the descriptor only when a regular file came.
+int OpenRegular(const std::filesystem::path& path, int link_flag, int& fd) {
+  fd = ::open(path.c_str(), O_RDONLY | link_flag | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat status;
   int error = 0;
@@ -38,6 +42,26 @@ int OpenRegularFile(const std::filesystem::path& path, int& fd) {
     fd = -1;
   }
   return error;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::filesystem::path& path, int& fd) {
+  return OpenRegular(path, O_NOFOLLOW, fd);
+}
+
+int OpenRegularFileThroughLink(const std::filesystem::path& path, int& fd) {
+  return OpenRegular(path, 0, fd);
+}
+
+int LookAtName(const std::filesystem::path& path, NameKind& kind) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) return errno;
+  if (S_ISREG(status.st_mode)) kind = NameKind::kFile;
+  else if (S_ISLNK(status.st_mode)) kind = NameKind::kLink;
+  else if (S_ISDIR(status.st_mode)) kind = NameKind::kDirectory;
+  else kind = NameKind::kOther;
+  return 0;
 }
 
 int ReadBytes(int fd, char* data, std::size_t count, std::size_t& got) {
@@ -91,7 +115,24 @@ int RenameReplacing(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 int LinkFile(const std::filesystem::path& existing, const std::filesystem::path& link) {
-  return ::link(existing.c_str(), link.c_str()) == 0 ? 0 : errno;
+  // No AT_SYMLINK_FOLLOW: a symbolic link gets the second name itself, never the file it
+  // leads to, which is not the folder's to name.
+  return ::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, link.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int ReadSymbolicLink(const std::filesystem::path& path, std::filesystem::path& target) {
+  // A target is at most PATH_MAX long; a longer answer was cut, and is refused.
+  std::string text(PATH_MAX + 1, '\0');
+  const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+  if (length < 0) return errno;
+  if (static_cast<std::size_t>(length) >= text.size()) return ENAMETOOLONG;
+  text.resize(static_cast<std::size_t>(length));
+  target = text;
+  return 0;
+}
+
+int MakeSymbolicLink(const std::filesystem::path& target, const std::filesystem::path& link) {
+  return ::symlink(target.c_str(), link.c_str()) == 0 ? 0 : errno;
 }
 
 int SyncDirectory(const std::filesystem::path& directory) {

@@ -40,18 +40,24 @@ int ErrnoFromSystemError(DWORD error) {
       return EXDEV;
     case ERROR_TOO_MANY_LINKS:
       return EMLINK;
+    case ERROR_CANT_RESOLVE_FILENAME:  // a loop of links, or too many of them
+      return ELOOP;
     default:
       return EIO;
   }
 }
 
-// Opens what is at `path` itself: a reparse point (a symbolic link, a junction) as
-// itself rather than what it points at, and a directory too, so that each can be told
-// apart from a regular file after the open.
-HANDLE OpenItself(const std::filesystem::path& path, DWORD access) {
+// Opens what is at `path` for `access`, a directory too (so that it can be told apart
+// from a regular file after the open). With FILE_FLAG_OPEN_REPARSE_POINT a reparse point
+// (a symbolic link, a junction) is opened as itself; without it a link is followed to
+// what it leads to.
+HANDLE OpenName(const std::filesystem::path& path, DWORD access, DWORD link_flag) {
   return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING,
-                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                     nullptr, OPEN_EXISTING, link_flag | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+HANDLE OpenItself(const std::filesystem::path& path, DWORD access) {
+  return OpenName(path, access, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 // 0 for a regular file; else the code OpenRegularFile gives for what was opened.
@@ -65,11 +71,8 @@ int RegularFileCheck(HANDLE handle) {
   return 0;
 }
 
-}  // namespace
-
-int OpenRegularFile(const std::filesystem::path& path, int& fd) {
-  fd = -1;
-  const HANDLE handle = OpenItself(path, GENERIC_READ);
+// Keeps the handle as a descriptor only when a regular file was opened.
+int KeepRegular(HANDLE handle, int& fd) {
   if (handle == INVALID_HANDLE_VALUE) return ErrnoFromSystemError(GetLastError());
   if (const int error = RegularFileCheck(handle); error != 0) {
     CloseHandle(handle);
@@ -80,6 +83,29 @@ int OpenRegularFile(const std::filesystem::path& path, int& fd) {
     CloseHandle(handle);
     return EMFILE;
   }
+  return 0;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::filesystem::path& path, int& fd) {
+  fd = -1;
+  return KeepRegular(OpenItself(path, GENERIC_READ), fd);
+}
+
+int OpenRegularFileThroughLink(const std::filesystem::path& path, int& fd) {
+  fd = -1;
+  // What the links lead to is checked as any file is: a reparse point of another kind
+  // at the end stays refused.
+  return KeepRegular(OpenName(path, GENERIC_READ, 0), fd);
+}
+
+int LookAtName(const std::filesystem::path& path, NameKind& kind) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ErrnoFromSystemError(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) kind = NameKind::kLink;
+  else if (attributes & FILE_ATTRIBUTE_DIRECTORY) kind = NameKind::kDirectory;
+  else kind = NameKind::kFile;
   return 0;
 }
 
@@ -141,6 +167,13 @@ int LinkFile(const std::filesystem::path& existing, const std::filesystem::path&
   if (CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) return 0;
   return ErrnoFromSystemError(GetLastError());
 }
+
+// Windows reads and makes no symbolic link here: a new one needs a privilege (or the
+// developer mode) that a host's user seldom has, and LinkFile reaches the file a link
+// leads to. A link that leads nowhere is then replaced without being kept.
+int ReadSymbolicLink(const std::filesystem::path&, std::filesystem::path&) { return ENOTSUP; }
+
+int MakeSymbolicLink(const std::filesystem::path&, const std::filesystem::path&) { return ENOTSUP; }
 
 int SyncDirectory(const std::filesystem::path&) { return 0; }
 
