@@ -8,12 +8,13 @@
 #include <random>
 #include <thread>
 
+#include "platform/module_file.h"
 #include "platform/system_clock.h"
 #include "save_kill/state_writer.h"
-#include "save_kill/writer_process.h"
 #include "storage/json_file.h"
 #include "storage/preset_provider_directory.h"
 #include "storage/temporary_name.h"
+#include "support/child_process.h"
 #include "support/fake_wall_clock.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
@@ -33,7 +34,7 @@ constexpr std::chrono::seconds kDeadline(60);
 
 // Waits until both writers have tried their first save; false when one ended by itself
 // or the deadline passed.
-bool BothAtWork(const fs::path& folder, std::array<savekill::WriterProcess, 2>& writers,
+bool BothAtWork(const fs::path& folder, std::array<ChildProcess, 2>& writers,
                 std::string& why) {
   const auto end = std::chrono::steady_clock::now() + kDeadline;
   for (;;) {
@@ -65,13 +66,15 @@ TEST(SaveKill, TwoWritersKilledAtRandomMomentsAlwaysLeaveAWholeStateFile) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> pause_us(0, 2000);
   const std::string folder = dir.path().string();
+  const fs::path program = platform::ThisModuleFile();
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     for (int writer = 1; writer <= 2; ++writer) fs::remove(savekill::ReadyMark(dir.path(), writer));
-    std::array<savekill::WriterProcess, 2> writers;
+    std::array<ChildProcess, 2> writers;
     for (int i = 0; i < 2; ++i) {
       std::string error;
-      ASSERT_TRUE(writers[i].Start({"--writer", folder, std::to_string(i + 1)}, error)) << error;
+      ASSERT_TRUE(writers[i].Start(program, {"--writer", folder, std::to_string(i + 1)}, error))
+          << error;
     }
     std::string why;
     ASSERT_TRUE(BothAtWork(dir.path(), writers, why)) << why;
