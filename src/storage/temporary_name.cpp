@@ -62,16 +62,19 @@ std::string Hex(std::uint64_t value) {
   return text;
 }
 
-bool IsDecimal(std::string_view text) {
+using Native = std::filesystem::path::string_type;
+using NativeView = std::basic_string_view<std::filesystem::path::value_type>;
+
+bool IsDecimal(NativeView text) {
   if (text.empty() || text.size() > kMaxTimeDigits) return false;
-  for (char c : text)
+  for (auto c : text)
     if (c < '0' || c > '9') return false;
   return true;
 }
 
-bool IsToken(std::string_view text) {
+bool IsToken(NativeView text) {
   if (text.size() != kTokenDigits) return false;
-  for (char c : text)
+  for (auto c : text)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   return true;
 }
@@ -90,19 +93,22 @@ std::filesystem::path NewTemporaryName(const std::filesystem::path& name) {
 
 std::optional<std::int64_t> TemporaryNameTime(const std::filesystem::path& name,
                                               const std::filesystem::path& candidate) {
-  const std::string base = PathToUtf8(name) + ".";
-  const std::string text = PathToUtf8(candidate);
-  if (text.size() <= base.size() + kEnding.size() || text.compare(0, base.size(), base) != 0 ||
-      text.compare(text.size() - kEnding.size(), kEnding.size(), kEnding) != 0)
+  // Compared in the system's own form: a listed name that is no valid text (a user's
+  // file named so) is simply no temporary name of ours.
+  const Native& base = name.native();
+  const NativeView text = candidate.native();
+  const std::size_t ending = kEnding.size();
+  if (text.size() <= base.size() + 1 + ending || text.compare(0, base.size(), base) != 0 ||
+      text[base.size()] != '.')
     return std::nullopt;
-  const std::string_view middle =
-      std::string_view(text).substr(base.size(), text.size() - base.size() - kEnding.size());
+  for (std::size_t i = 0; i < ending; ++i)
+    if (text[text.size() - ending + i] != kEnding[i]) return std::nullopt;
+  const NativeView middle = text.substr(base.size() + 1, text.size() - base.size() - 1 - ending);
   const std::size_t dash = middle.find('-');
-  if (dash == std::string_view::npos || !IsDecimal(middle.substr(0, dash)) ||
-      !IsToken(middle.substr(dash + 1)))
+  if (dash == NativeView::npos || !IsDecimal(middle.substr(0, dash)) || !IsToken(middle.substr(dash + 1)))
     return std::nullopt;
   std::uint64_t time = 0;
-  for (char c : middle.substr(0, dash)) time = time * 10 + static_cast<std::uint64_t>(c - '0');
+  for (auto c : middle.substr(0, dash)) time = time * 10 + static_cast<std::uint64_t>(c - '0');
   if (time > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
   return static_cast<std::int64_t>(time);
 }

@@ -230,6 +230,14 @@ TEST(SaveRace, OnlyTemporaryFilesLeftLongAgoAreRemoved) {
       {"other.json.1-0123456789abcdef.tmp", false},
       {"state.jsonx1-0123456789abcdef.tmp", false},
   };
+  // A file whose name is no valid text (a lone surrogate on Windows, a stray byte
+  // elsewhere) is no temporary file of ours, and no reason to fail the save. Where the
+  // file system takes no such name (wine's), that row is left out.
+#ifdef _WIN32
+  const fs::path not_text(std::wstring(L"state.json.") + wchar_t(0xD800) + L"-0123456789abcdef.tmp");
+#else
+  const fs::path not_text(std::string("state.json.\xFF-0123456789abcdef.tmp"));
+#endif
   for (const bool directory : {true, false}) {
     SCOPED_TRACE(directory ? "directory" : "custom");
     TempDir dir;
@@ -250,6 +258,11 @@ TEST(SaveRace, OnlyTemporaryFilesLeftLongAgoAreRemoved) {
         host.listed.push_back(fs::path(c.name).u16string());
       }
     }
+    bool has_not_text = false;
+    if (directory) {
+      std::ofstream(dir.path() / not_text, std::ios::binary) << "LEFT";
+      has_not_text = fs::exists(dir.path() / not_text);
+    }
     FakeWallClock clock(static_cast<std::uint64_t>(kNow) * 1'000'000u);
     LogCapture log(LL_INFO);
     const JsonDocument document = WriterDocument(1);
@@ -266,6 +279,9 @@ TEST(SaveRace, OnlyTemporaryFilesLeftLongAgoAreRemoved) {
       }
     }
     EXPECT_EQ(log.Texts().size(), removed);
+    if (has_not_text) {
+      EXPECT_EQ(ReadFileText(dir.path() / not_text), "LEFT");
+    }
     EXPECT_EQ(Whose(directory ? ReadFileText(dir.path() / "state.json") : host.File(u"state.json")),
               "writer 1's text");
   }
