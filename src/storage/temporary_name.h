@@ -16,9 +16,14 @@
 // A writer that is killed between the creation and the rename leaves its temporary file
 // behind. It never stands in anyone's way, since no other save uses its name, and a
 // later save removes it once its time lies more than kStaleTemporarySeconds away from
-// the wall clock: no save lasts that long, so a live writer's file is never touched, and
-// leftovers never pile up beyond those of the last hour. Names of any other form (an
-// older version's "state.json.tmp" included) are never removed.
+// the wall clock: a save takes moments, so a live writer's file is not touched, and
+// leftovers never pile up beyond those of the last hour. No lock is needed, so this
+// works the same in a network folder and through the host's preset manager. Should a
+// writer be held up for an hour between its creation and its rename (a suspended
+// process), or its clock be an hour off, another save may remove its file: its rename
+// then fails and it reports the failure (the next save writes again), so nothing is
+// lost either way. Names of any other form (an older version's "state.json.tmp"
+// included) are never removed.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +38,9 @@
 inline constexpr std::int64_t kStaleTemporarySeconds = 60 * 60;
 
 // [any-thread] A temporary name for one save of `name`, stamped with the wall clock
-// (platform::SystemTimeMicros). No two calls in one process give the same name.
+// (platform::SystemTimeMicros). No two calls in one load of the library give the same
+// name; names made elsewhere differ by the random part, and the save creates each name
+// only where nothing is.
 std::filesystem::path NewTemporaryName(const std::filesystem::path& name);
 
 // [any-thread] The time (seconds since 1970) in `candidate` when it is a temporary name
