@@ -91,6 +91,11 @@ typedef void (*HostLogCallback)(int32_t level, const char* text);
  * needs them (LoadState, SaveState, DeleteInstance: [control-thread]); instances created
  * from one parameter set share the functions, so they must be safe for concurrent calls.
  * All but PresetManagerFreeText must be non-null.
+ * A save lists the entries and removes the temporary entries that saves killed more than
+ * an hour before left behind, writes its text to a new temporary entry of its own (the
+ * state file's name, ".", seconds since 1970, "-", 16 hexadecimal digits, ".tmp"; found
+ * free with PresetManagerExists first), checks that it exists and renames it over the
+ * state file's entry; a failed save removes its own temporary entry.
  * ---------------------------------------------------------------------------------- */
 /* The entry's complete content, or null when it cannot be read. Owned by the host; the
  * plug-in copies it at once and returns it through PresetManagerFreeText. */

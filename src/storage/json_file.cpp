@@ -12,6 +12,7 @@
 #include "settings/json_parse.h"
 #include "settings/json_text.h"
 #include "storage/storage_name.h"
+#include "storage/temporary_name.h"
 
 namespace {
 
@@ -70,6 +71,23 @@ bool FailSave(CPreset_Provider& provider, const std::filesystem::path& temporary
   provider.Remove(temporary);
   provider.SetErrorCode(code);
   return false;
+}
+
+// A temporary file of this save's own, created where nothing is, so that no other
+// writer's file is ever written, renamed or removed; a name taken meanwhile (by chance
+// or by another writer) is passed over for a fresh one. Null with the provider's code
+// when none could be created; `temporary` is the name last tried.
+std::unique_ptr<CPreset_OutputStream> CreateTemporary(CPreset_Provider& provider,
+                                                      const std::filesystem::path& path,
+                                                      std::filesystem::path& temporary) {
+  constexpr int kAttempts = 4;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    temporary = NewTemporaryName(path);
+    provider.SetErrorCode(0);
+    std::unique_ptr<CPreset_OutputStream> stream = provider.OpenWriteNew(temporary);
+    if (stream || provider.LastErrorCode() != EEXIST) return stream;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -147,11 +165,12 @@ bool SaveJSONFile(CPreset_Provider& provider, const JsonDocument& document,
     provider.SetErrorCode(EINVAL);
     return false;
   }
-  const std::filesystem::path temporary = WithSuffix(path, ".tmp");
-  // A temporary file left by an earlier failure must not pass for this write's result.
-  if (provider.Exists(temporary) && (!provider.Remove(temporary) || provider.Exists(temporary)))
-    return FailSave(provider, temporary, provider.LastErrorCode() != 0 ? provider.LastErrorCode() : EIO);
-  std::unique_ptr<CPreset_OutputStream> stream = provider.OpenWrite(temporary);
+  // What killed writers left: the room they take may be what this save needs. Whether
+  // any could be removed does not matter to this save.
+  RemoveStaleTemporaries(provider, path);
+  provider.SetErrorCode(0);
+  std::filesystem::path temporary;
+  std::unique_ptr<CPreset_OutputStream> stream = CreateTemporary(provider, path, temporary);
   if (!stream) {
     if (provider.LastErrorCode() == 0) provider.SetErrorCode(ENOENT);
     LOGM(LL_ERROR, "Failed to save  ", PathToUtf8(temporary), ":",

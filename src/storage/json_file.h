@@ -3,9 +3,9 @@
 // ReadJSONDocument reads and parses a file once; LoadJSONFile does the same with a
 // short series of retries for failures that can pass (a file that another writer is
 // replacing, an interrupted read); SaveJSONFile writes a document pretty-printed to
-// the name with ".tmp" appended and only then renames it over the name, so the file
-// is only ever replaced by a complete text. All report failure through the provider's
-// error code and ErrorText.
+// a temporary file of its own (storage/temporary_name.h) and only then renames it over
+// the name, so the file is only ever replaced by a complete text, also while another
+// process saves it. All report failure through the provider's error code and ErrorText.
 //
 // [any-thread] They use the provider without a lock: the caller keeps other users of
 // the provider away for the whole call. LoadJSONFile sleeps on the calling thread.
@@ -37,14 +37,17 @@ bool LoadJSONFile(CPreset_Provider& provider, JsonDocument& document,
                   const std::filesystem::path& path);
 
 // [any-thread] Writes `document` (4 blanks of indentation, at most 13 decimals, no final
-// line feed) to `path` + ".tmp" and renames it over `path`. A stale temporary file is
-// removed first; after the write, the temporary file must exist before the rename, so
-// a write the back end silently dropped never replaces anything. Any failure removes
-// the temporary file and leaves `path` as it was: EROFS when read-only, EINVAL for an
-// empty path, EIO when the writer refuses a number (NaN, infinity) or the written file
-// is missing, else the failing step's own code. `before_replace`, when given, runs
-// once the temporary file is complete and before the rename; a nonzero result fails
-// the save with that code.
+// line feed) to a new temporary file of this save's own (NewTemporaryName, created
+// where nothing is: what another writer made is never written, renamed or removed) and
+// renames it over `path`. Temporary files that killed writers left long ago are removed
+// first (RemoveStaleTemporaries). After the write, the temporary file must exist before
+// the rename, so a write the back end silently dropped never replaces anything. Any
+// failure removes this save's temporary file and leaves `path` as it was: EROFS when
+// read-only, EINVAL for an empty path, EIO when the writer refuses a number (NaN,
+// infinity) or the written file is missing, EEXIST when no free temporary name was
+// found, else the failing step's own code. `before_replace`, when given, runs once the
+// temporary file is complete and before the rename; a nonzero result fails the save
+// with that code.
 bool SaveJSONFile(CPreset_Provider& provider, const JsonDocument& document,
                   const std::filesystem::path& path,
                   const std::function<int()>& before_replace = {});

@@ -1,9 +1,9 @@
 // Names inside a storage provider, and the conversions between paths and UTF-8.
 //
-// A provider is handed bare file names only ("state.json", "state.json.tmp"): a name
-// with a root, a drive, a separator of either kind, "." or "..", or a control
-// character could leave the storage or name something other than a file in it, so
-// every provider refuses it. The rule is the same on both platforms.
+// A provider is handed bare file names only ("state.json" and its temporary and
+// set-aside names): a name with a root, a drive, a separator of either kind, "." or
+// "..", or a control character could leave the storage or name something other than a
+// file in it, so every provider refuses it. The rule is the same on both platforms.
 #pragma once
 
 #include <filesystem>

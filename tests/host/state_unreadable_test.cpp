@@ -158,7 +158,7 @@ TEST_F(UnreadableStateTest, ASaveThatFailsAtAnyStepKeepsTheGoodFile) {
     files.fail = step;
     EXPECT_FALSE(processing->StoreState());
     EXPECT_EQ(State(), StateTextWithRtp(false));
-    EXPECT_FALSE(fs::exists(dir.path() / "state.json.tmp"));
+    EXPECT_TRUE(TemporaryFiles(dir.path()).empty());
   }
   files.fail = FaultyStorageFiles::Step::None;
   EXPECT_TRUE(processing->StoreState());

@@ -227,7 +227,7 @@ TEST(SaveJSONFile, WritesPrettyTextThroughTheTemporaryName) {
   EXPECT_EQ(Get(provider, "state.json"),
             "{\n    \"a\": [],\n    \"b\": {\n        \"c\": 2.0,\n        \"d\": 0.0,\n"
             "        \"e\": 7,\n        \"sum\": 0.3\n    }\n}");
-  EXPECT_FALSE(provider.Exists("state.json.tmp"));
+  EXPECT_EQ(provider.List(), std::vector<std::filesystem::path>{"state.json"});
   EXPECT_EQ(provider.LastErrorCode(), 0);
 }
 
@@ -256,8 +256,9 @@ TEST(SaveJSONFile, RefusalsLeaveTheTargetAsItWas) {
     EXPECT_FALSE(SaveJSONFile(provider, nan, "state.json"));
     EXPECT_EQ(provider.LastErrorCode(), EIO);
     EXPECT_EQ(Get(provider, "state.json"), "old");
-    EXPECT_FALSE(provider.Exists("state.json.tmp"));
-    EXPECT_TRUE(log.Contains("Failed to save  state.json.tmp"));
+    EXPECT_EQ(provider.List(), std::vector<std::filesystem::path>{"state.json"});
+    EXPECT_TRUE(log.Contains("Failed to save  state.json."));
+    EXPECT_TRUE(log.Contains(".tmp"));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <regex>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -83,7 +84,7 @@ TEST(SaveFaults, DirectoryKeepsTheGoodFileWhateverStepFails) {
     EXPECT_FALSE(SaveJSONFile(provider, document, "state.json"));
     EXPECT_EQ(provider.LastErrorCode(), ENOSPC);
     EXPECT_EQ(ReadFileText(dir.path() / "state.json"), "GOOD");
-    EXPECT_FALSE(fs::exists(dir.path() / "state.json.tmp"));
+    EXPECT_TRUE(TemporaryFiles(dir.path()).empty());
     if (fault.step == FaultyStorageFiles::Step::Write) {
       EXPECT_EQ(files.writes, files.fail_write);
     }
@@ -133,7 +134,7 @@ TEST(SaveFaults, AFailedRenameIsAFailureWithItsCodeAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(SaveJSONFile(provider, document, "state.json"));
     EXPECT_EQ(provider.LastErrorCode(), EACCES);
     EXPECT_EQ(ReadFileText(dir.path() / "state.json"), "GOOD");
-    EXPECT_FALSE(fs::exists(dir.path() / "state.json.tmp"));
+    EXPECT_TRUE(TemporaryFiles(dir.path()).empty());
   }
   {
     SCOPED_TRACE("custom");
@@ -144,7 +145,7 @@ TEST(SaveFaults, AFailedRenameIsAFailureWithItsCodeAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(SaveJSONFile(*provider, document, "state.json"));
     EXPECT_EQ(provider->LastErrorCode(), EIO);
     EXPECT_EQ(host.File(u"state.json"), "GOOD");
-    EXPECT_EQ(host.File(u"state.json.tmp"), "<none>");
+    EXPECT_TRUE(host.TemporaryFiles().empty());
   }
 }
 
@@ -189,7 +190,9 @@ TEST(SaveFaults, AKillAtAnyStepOfReplacingADamagedFileLeavesAStateFile) {
       if (files.trace.back() == "rename" && aside == damaged) {
         killed_before_the_rename = true;
         EXPECT_EQ(state, damaged);
-        EXPECT_EQ(ReadFileText(dir.path() / "state.json.tmp").substr(0, 14), "{\n    \"dests\":");
+        const std::vector<std::string> temporary = TemporaryFiles(dir.path());
+        ASSERT_EQ(temporary.size(), 1u);
+        EXPECT_EQ(ReadFileText(dir.path() / temporary[0]).substr(0, 14), "{\n    \"dests\":");
       }
       ASSERT_LT(kill_at, 100);
     }
@@ -317,7 +320,7 @@ TEST(SaveFaults, ReplacingADamagedFileSyncsTheSetAsideBeforeTheRename) {
       EXPECT_EQ(ReadFileText(dir.path() / "state.json"), damaged);
       EXPECT_EQ(provider.LastErrorCode(), c.error);
       EXPECT_EQ(log.Count(LL_ERROR), 1u);
-      EXPECT_FALSE(fs::exists(dir.path() / "state.json.tmp"));
+      EXPECT_TRUE(TemporaryFiles(dir.path()).empty());
     }
   }
 }
@@ -500,27 +503,37 @@ TEST(SaveFaults, ALookThatFailsNeverCountsAsNoFile) {
   }
 }
 
+// The calls with every temporary name of a save of "state.json" written "<tmp>".
+std::vector<std::string> WithTemporaryNamesHidden(std::vector<std::string> calls) {
+  const std::regex temporary(R"(state\.json\.[0-9]+-[0-9a-f]{16}\.tmp)");
+  for (std::string& call : calls) call = std::regex_replace(call, temporary, "<tmp>");
+  return calls;
+}
+
 TEST(SaveFaults, CustomProviderSeesAWriteTheHostDropped) {
   FakePresetManager host;
   auto provider = host.MakeProvider("");
   host.files[u"state.json"] = "GOOD";
-  host.files[u"state.json.tmp"] = "STALE";  // left by an earlier failure
+  // An older version's temporary name, which its writer may still be using.
+  host.files[u"state.json.tmp"] = "OTHER";
   host.drop_writes = true;
   JsonDocument document;
   document.Parse("{\"settings\":{}}");
   EXPECT_FALSE(SaveJSONFile(*provider, document, "state.json"));
   EXPECT_EQ(provider->LastErrorCode(), EIO);
   EXPECT_EQ(host.File(u"state.json"), "GOOD");
-  EXPECT_EQ(host.File(u"state.json.tmp"), "<none>");
+  EXPECT_EQ(host.TemporaryFiles(), std::vector<std::string>{"state.json.tmp"});
+  EXPECT_EQ(host.File(u"state.json.tmp"), "OTHER");
   for (const std::string& call : host.calls) EXPECT_EQ(call.rfind("rename", 0), std::string::npos);
 
   host.drop_writes = false;
   host.calls.clear();
   EXPECT_TRUE(SaveJSONFile(*provider, document, "state.json"));
   EXPECT_EQ(host.File(u"state.json"), "{\n    \"settings\": {}\n}");
-  EXPECT_EQ(host.calls, (std::vector<std::string>{
-                            "exists state.json.tmp", "write state.json.tmp {\n    \"settings\": {}\n}",
-                            "exists state.json.tmp", "rename state.json.tmp state.json"}));
+  EXPECT_EQ(host.File(u"state.json.tmp"), "OTHER");
+  EXPECT_EQ(WithTemporaryNamesHidden(host.calls),
+            (std::vector<std::string>{"list", "exists <tmp>", "write <tmp> {\n    \"settings\": {}\n}",
+                                      "exists <tmp>", "rename <tmp> state.json"}));
 }
 
 }  // namespace

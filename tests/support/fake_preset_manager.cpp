@@ -32,6 +32,13 @@ std::string FakePresetManager::File(const std::u16string& path) const {
   return it == files.end() ? "<none>" : it->second;
 }
 
+std::vector<std::string> FakePresetManager::TemporaryFiles() const {
+  std::vector<std::string> names;  // the map keeps its keys sorted
+  for (const auto& file : files)
+    if (file.first.ends_with(u".tmp")) names.push_back(Utf16ToUtf8Text(file.first));
+  return names;
+}
+
 const char* FakePresetManager::Read(const PluginWChar* path, void* user) {
   FakePresetManager& self = Self(user);
   self.calls.push_back("read " + Utf8(path));

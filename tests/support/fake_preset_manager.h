@@ -28,6 +28,8 @@ class FakePresetManager {
                                                         bool with_free_text = true);
   // The file's text, or "<none>".
   std::string File(const std::u16string& path) const;
+  // The paths (UTF-8) of the files whose names end in ".tmp", sorted.
+  std::vector<std::string> TemporaryFiles() const;
 
   std::map<std::u16string, std::string> files;
   std::vector<std::string> calls;  // "read <path>", "write <path> <text>", ...
