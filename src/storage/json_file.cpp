@@ -191,8 +191,10 @@ bool SaveJSONFile(CPreset_Provider& provider, const JsonDocument& document,
   if (code == 0 && stream_failed) code = EIO;
   if (code != 0) return FailSave(provider, temporary, code);
   // The host's write function has no result: only the file's presence tells that the
-  // text arrived.
+  // text arrived. A look that failed tells nothing, so nothing is renamed on its word.
+  provider.SetErrorCode(0);
   if (!provider.Exists(temporary)) return FailSave(provider, temporary, EIO);
+  if (const int look = provider.LastErrorCode(); look != 0) return FailSave(provider, temporary, look);
   if (before_replace) {
     if (const int hook = before_replace(); hook != 0) return FailSave(provider, temporary, hook);
   }
