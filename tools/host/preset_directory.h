@@ -4,9 +4,11 @@
 // served, so a path that leads elsewhere ("..", a subfolder, another folder) fails as
 // an unreadable or unwritable entry. Only regular files are read: a link at the name is
 // not followed and a FIFO not waited on; a write puts a new regular file at the name,
-// never writing through what was there.
+// never writing through what was there, and a write that fails part way leaves no entry
+// at the name: the plug-in judges a write by the entry being there.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -16,8 +18,12 @@
 
 class PresetDirectory {
  public:
+  // How a file's bytes are written: all `count` bytes to `fd`, 0 or an errno code (the
+  // system's own unless a test hands in one that fails part way).
+  using WriteBytes = int (*)(int fd, const char* data, std::size_t count);
+
   // `directory`: an existing directory (UTF-8).
-  explicit PresetDirectory(const std::string& directory);
+  explicit PresetDirectory(const std::string& directory, WriteBytes write_bytes = nullptr);
 
   // The base directory text to give SetPresetManager (absolute, UTF-8).
   const std::string& Base() const { return base_text_; }
@@ -39,6 +45,7 @@ class PresetDirectory {
  private:
   std::filesystem::path base_;
   std::string base_text_;
+  WriteBytes write_bytes_;
   mutable std::mutex mutex_;  // instances sharing the manager may call at once
 };
 
