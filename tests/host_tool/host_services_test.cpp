@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "host_services.h"
+#include "platform/storage_file.h"
 #include "preset_directory.h"
 #include "support/file_text.h"
 #include "support/hang_guard.h"
@@ -264,6 +266,38 @@ TEST(PresetDirectory, ReadsRegularFilesOnlyAndNeverWritesThroughWhatIsAtTheName)
       EXPECT_NE(written, 0);
       EXPECT_EQ(ReadFileText(at / "inside.json"), "{}");
     }
+  }
+}
+
+// A write that fails part way (a full disk, a file-size limit) leaves no entry at the
+// name, whatever was there before: the plug-in takes an entry that is there for the
+// whole text, and would move a part of it over its state file.
+TEST(PresetDirectory, AWriteThatFailsPartWayLeavesNoEntry) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    PresetDirectory::WriteBytes write;
+    bool earlier;  // a complete text of an earlier write is at the name
+  } cases[] = {
+      {"the disk fills after half the text",
+       [](int fd, const char* data, std::size_t count) -> int {
+         const int error = platform::WriteAllBytes(fd, data, count / 2);
+         return error != 0 ? error : ENOSPC;
+       },
+       false},
+      {"a file-size limit before the first byte, over an earlier text",
+       [](int, const char*, std::size_t) -> int { return EFBIG; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.earlier) std::ofstream(dir.path() / "next.json", std::ios::binary) << "{\"earlier\": 1}";
+    PresetDirectory presets(Utf8FromPath(dir.path()), c.write);
+    void* user = &presets;
+    const PluginWString path = Utf16FromUtf8(presets.Base() + "/next.json");
+    EXPECT_NE(PresetDirectory::Write(path.c_str(), "{\"settings\": {\"quality\": {}}}", user), 0);
+    EXPECT_NE(PresetDirectory::Exists(path.c_str(), user), 0);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
   }
 }
 
