@@ -47,9 +47,11 @@ TEST(PluginHost, TheStateFolderProbeNeverTouchesWhatIsThere) {
     const char* name;
     Occupy occupy;
   } occupants[] = {
-      {"a file of the user's", [](const fs::path& at, const fs::path&) { std::ofstream(at) << "mine"; }},
+      {"a file of the user's",
+       [](const fs::path& at, const fs::path&) { std::ofstream(at) << "mine"; }},
 #ifndef _WIN32
-      {"a link to an outside file", [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }},
+      {"a link to an outside file",
+       [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }},
       {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_TRUE(MakeFifo(at)); }},
 #endif
   };
@@ -74,7 +76,8 @@ TEST(PluginHost, TheStateFolderProbeNeverTouchesWhatIsThere) {
       EXPECT_TRUE(prepared) << error;
       EXPECT_EQ(ReadFileText(outside), "outside");
       std::set<std::string> names;
-      for (const auto& entry : fs::directory_iterator(folder)) names.insert(Utf8FromPath(entry.path().filename()));
+      for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(Utf8FromPath(entry.path().filename()));
       // --state-dir makes the plug-in's "state" folder inside.
       std::set<std::string> wanted = {".qrnl-host-write-test"};
       if (!preset) wanted.insert("state");

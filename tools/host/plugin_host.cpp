@@ -61,12 +61,14 @@ bool SlotsPresent(const PluginDescriptor& d, std::string& missing) {
 // waited on. Empty when it can; otherwise the system's text for why not.
 std::string CannotCreateFileIn(const fs::path& directory) {
   // Not random, only unlikely to be taken: a name that is taken is skipped.
-  auto mark = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  auto mark =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   int code = EEXIST;
   for (int attempt = 0; attempt < 64 && code == EEXIST; ++attempt) {
     mark = mark * 6364136223846793005u + 1442695040888963407u;  // the next name to try
     char name[48];
-    std::snprintf(name, sizeof name, ".qrnl-host-write-test-%016llx", static_cast<unsigned long long>(mark));
+    std::snprintf(name, sizeof name, ".qrnl-host-write-test-%016llx",
+                  static_cast<unsigned long long>(mark));
     const fs::path probe = directory / name;
     int fd = -1;
     code = platform::CreateFileExclusive(probe, fd);
