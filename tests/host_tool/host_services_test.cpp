@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_services.h"
+#include "occupants.h"
 #include "platform/storage_file.h"
 #include "preset_directory.h"
 #include "support/file_text.h"
@@ -204,17 +205,14 @@ TEST(PresetDirectory, ServesPlainNamesInsideItsDirectoryOnly) {
 // name and never writes through a link; a directory with files in it stays.
 TEST(PresetDirectory, ReadsRegularFilesOnlyAndNeverWritesThroughWhatIsAtTheName) {
   namespace fs = std::filesystem;
-  // Puts the case's occupant at `at`; `outside` is a regular file beside the folder.
-  using Occupy = void (*)(const fs::path& at, const fs::path& outside);
   const struct {
     const char* name;
     Occupy occupy;
     bool written;  // a write puts a file of its own there
   } cases[] = {
 #ifndef _WIN32
-      {"link to an outside file",
-       [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }, true},
-      {"FIFO", [](const fs::path& at, const fs::path&) { ASSERT_TRUE(MakeFifo(at)); }, true},
+      {"link to an outside file", LinkToOutside, true},
+      {"FIFO", Fifo, true},
       {"link to a FIFO",
        [](const fs::path& at, const fs::path& outside) {
          const fs::path fifo = outside.parent_path() / "fifo";

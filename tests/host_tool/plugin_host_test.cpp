@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "occupants.h"
 #include "plugin_host.h"
 #include "preset_directory.h"
 #include "support/file_text.h"
@@ -41,8 +42,6 @@ TEST(PluginHost, WhatIsNoLibraryIsNamedForWhatItIs) {
 // opened, written through, waited on or removed, and no probe is left behind.
 TEST(PluginHost, TheStateFolderProbeNeverTouchesWhatIsThere) {
   namespace fs = std::filesystem;
-  // Puts the case's occupant at `at`; `outside` is a regular file beside the folder.
-  using Occupy = void (*)(const fs::path& at, const fs::path& outside);
   const struct {
     const char* name;
     Occupy occupy;
@@ -50,9 +49,8 @@ TEST(PluginHost, TheStateFolderProbeNeverTouchesWhatIsThere) {
       {"a file of the user's",
        [](const fs::path& at, const fs::path&) { std::ofstream(at) << "mine"; }},
 #ifndef _WIN32
-      {"a link to an outside file",
-       [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }},
-      {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_TRUE(MakeFifo(at)); }},
+      {"a link to an outside file", LinkToOutside},
+      {"a FIFO", Fifo},
 #endif
   };
   for (const bool preset : {false, true})
