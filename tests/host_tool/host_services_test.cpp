@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "host_services.h"
+#include "occupants.h"
+#include "platform/storage_file.h"
 #include "preset_directory.h"
 #include "support/file_text.h"
 #include "support/hang_guard.h"
@@ -203,8 +206,6 @@ TEST(PresetDirectory, ServesPlainNamesInsideItsDirectoryOnly) {
 // through a link; a directory with files in it stays.
 TEST(PresetDirectory, ReadsRegularFilesAlsoThroughALinkAndNeverWritesThroughWhatIsAtTheName) {
   namespace fs = std::filesystem;
-  // Puts the case's occupant at `at`; `outside` is a regular file beside the folder.
-  using Occupy = void (*)(const fs::path& at, const fs::path& outside);
   const struct {
     const char* name;
     Occupy occupy;
@@ -212,15 +213,13 @@ TEST(PresetDirectory, ReadsRegularFilesAlsoThroughALinkAndNeverWritesThroughWhat
     bool written;      // a write puts a file of its own there
   } cases[] = {
 #ifndef _WIN32
-      {"link to an outside file",
-       [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); },
-       "{\"outside\": 1}", true},
+      {"link to an outside file", LinkToOutside, "{\"outside\": 1}", true},
       {"link to nothing",
        [](const fs::path& at, const fs::path& outside) {
          fs::create_symlink(outside.parent_path() / "missing.json", at);
        },
        nullptr, true},
-      {"FIFO", [](const fs::path& at, const fs::path&) { ASSERT_TRUE(MakeFifo(at)); }, nullptr, true},
+      {"FIFO", Fifo, nullptr, true},
       {"link to a FIFO",
        [](const fs::path& at, const fs::path& outside) {
          const fs::path fifo = outside.parent_path() / "fifo";
@@ -276,6 +275,38 @@ TEST(PresetDirectory, ReadsRegularFilesAlsoThroughALinkAndNeverWritesThroughWhat
       EXPECT_NE(written, 0);
       EXPECT_EQ(ReadFileText(at / "inside.json"), "{}");
     }
+  }
+}
+
+// A write that fails part way (a full disk, a file-size limit) leaves no entry at the
+// name, whatever was there before: the plug-in takes an entry that is there for the
+// whole text, and would move a part of it over its state file.
+TEST(PresetDirectory, AWriteThatFailsPartWayLeavesNoEntry) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    PresetDirectory::WriteBytes write;
+    bool earlier;  // a complete text of an earlier write is at the name
+  } cases[] = {
+      {"the disk fills after half the text",
+       [](int fd, const char* data, std::size_t count) -> int {
+         const int error = platform::WriteAllBytes(fd, data, count / 2);
+         return error != 0 ? error : ENOSPC;
+       },
+       false},
+      {"a file-size limit before the first byte, over an earlier text",
+       [](int, const char*, std::size_t) -> int { return EFBIG; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.earlier) std::ofstream(dir.path() / "next.json", std::ios::binary) << "{\"earlier\": 1}";
+    PresetDirectory presets(Utf8FromPath(dir.path()), c.write);
+    void* user = &presets;
+    const PluginWString path = Utf16FromUtf8(presets.Base() + "/next.json");
+    EXPECT_NE(PresetDirectory::Write(path.c_str(), "{\"settings\": {\"quality\": {}}}", user), 0);
+    EXPECT_NE(PresetDirectory::Exists(path.c_str(), user), 0);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
   }
 }
 

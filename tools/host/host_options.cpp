@@ -197,14 +197,16 @@ exit status:
        in json mode, no request was answered with an ERROR
   1    a fault: an error line says which (also a write to stdout that failed), or
        the line "result: FAILED: ..." names every reason (nothing arrived,
-       datagrams lost, samples differ, the WAV file not written, ...); in json
-       mode, a request answered with an ERROR or a line refused
+       datagrams lost, samples differ, the WAV file not written, the state not
+       saved, ...); in json mode, a request answered with an ERROR or a line
+       refused, or an error line: the state was not saved
   2    a bad command line (an empty name, a count of 0 and a --set nested deeper
        than 256 levels among them)
   3    the library cannot stream: it has no VORTAN_Plugin_Init, or its StartUpdate
        attached no timer, so its encoder can never start
   130  stopped by SIGINT (Ctrl-C), 143 by SIGTERM, 129 by SIGHUP (the terminal closed):
-       each after an orderly stop that saves the state, and the summary; a second
-       one of the three, of any kind, ends the process at once
+       each after an orderly stop that saves the state, and the summary, whose
+       last line says whether the state was saved; a second one of the three,
+       of any kind, ends the process at once
 )";
 }

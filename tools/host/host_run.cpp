@@ -174,6 +174,14 @@ std::string ChunksOfAudio(std::uint64_t chunks, std::uint32_t frames) {
   return text;
 }
 
+// After PluginHost::Close: whether the plug-in stored its state; a line says so when it
+// did not, since the settings of the run are then lost at the next start.
+bool StateSavedOrSaySo(const PluginHost& plugin) {
+  if (plugin.StateSaved()) return true;
+  ToolMessage("error: the state was not saved: the plug-in's save failed (its log says why)");
+  return false;
+}
+
 }  // namespace
 
 int RunStream(const HostOptions& options) {
@@ -283,10 +291,12 @@ int RunStream(const HostOptions& options) {
     sent = receiver->SentEstimate(fed);
   }
   view = ParseStatus(AskAndWarn(plugin, R"({"get":null})"));
-  plugin.Close();  // StopUpdate, TerminateUpdate, DeleteInstance (state stored), StaticExit
+  plugin.Close();  // StopUpdate, TerminateUpdate, SaveState, DeleteInstance, StaticExit
+  const bool saved = StateSavedOrSaySo(plugin);
   const auto& services = plugin.Services();
   // Why the result is not ok, one reason each: a failed result always says why.
   std::vector<std::string> faults;
+  if (!saved) faults.push_back("the state was not saved");
   if (services.live_timers_ || services.live_events_ || services.live_watches_) {
     ToolMessage("error: the plug-in left " + std::to_string(services.live_timers_) + " timers, " +
                 std::to_string(services.live_events_) + " events and " +
@@ -338,7 +348,8 @@ int RunStream(const HostOptions& options) {
   }
   std::printf("  per-chunk cost: %s\n", feed.meter.Summary().Text().c_str());
   if (interrupted) {
-    std::printf("result: interrupted by %s; the state was saved\n", hostplat::InterruptName());
+    std::printf("result: interrupted by %s; the state was %s\n", hostplat::InterruptName(),
+                saved ? "saved" : "not saved");
     StdoutWritten();  // the stop signal's exit status holds; a failed write still says so
     hostplat::InterruptHandled();
     return hostplat::InterruptExitCode();
@@ -385,11 +396,12 @@ int RunJson(const HostOptions& options) {
     if (!StdoutWritten()) break;  // the reader went away, or the disk is full
   }
   plugin.Close();
+  const bool saved = StateSavedOrSaySo(plugin);
   if (hostplat::InterruptRequested()) {
     hostplat::InterruptHandled();
     return hostplat::InterruptExitCode();
   }
-  return any_error || !StdoutWritten() ? kExitFault : kExitClean;
+  return any_error || !saved || !StdoutWritten() ? kExitFault : kExitClean;
 }
 
 int RunVersion(const HostOptions& options) {

@@ -1,10 +1,14 @@
 #include "plugin_host.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "host_log.h"
+#include "platform/storage_file.h"
 #include "tool_platform.h"
 #include "utf16.h"
 
@@ -39,6 +43,7 @@ bool SlotsPresent(const PluginDescriptor& d, std::string& missing) {
       {reinterpret_cast<const void*>(d.ProcessJson), "ProcessJson"},
       {reinterpret_cast<const void*>(d.FreeJsonAnswer), "FreeJsonAnswer"},
       {reinterpret_cast<const void*>(d.LoadState), "LoadState"},
+      {reinterpret_cast<const void*>(d.SaveState), "SaveState"},
       {reinterpret_cast<const void*>(d.GetPossibleProcessChunkFrames), "GetPossibleProcessChunkFrames"},
       {reinterpret_cast<const void*>(d.SetPresetManager), "SetPresetManager"},
   };
@@ -50,7 +55,33 @@ bool SlotsPresent(const PluginDescriptor& d, std::string& missing) {
   return true;
 }
 
-// Creates `directory` when missing and proves that a file can be written in it.
+// Whether a file can be made in `directory`, found by making one and removing it again.
+// The probe takes a name of its own that is free: it is created exclusively, so nothing
+// already there (a user's file, a link, a FIFO) is ever opened, written through or
+// waited on. Empty when it can; otherwise the system's text for why not.
+std::string CannotCreateFileIn(const fs::path& directory) {
+  // Not random, only unlikely to be taken: a name that is taken is skipped.
+  auto mark =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  int code = EEXIST;
+  for (int attempt = 0; attempt < 64 && code == EEXIST; ++attempt) {
+    mark = mark * 6364136223846793005u + 1442695040888963407u;  // the next name to try
+    char name[48];
+    std::snprintf(name, sizeof name, ".qrnl-host-write-test-%016llx",
+                  static_cast<unsigned long long>(mark));
+    const fs::path probe = directory / name;
+    int fd = -1;
+    code = platform::CreateFileExclusive(probe, fd);
+    if (code != 0) continue;
+    platform::CloseFileChecked(fd);
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    return {};
+  }
+  return platform::ErrorCodeText(code);
+}
+
+// Creates `directory` when missing and proves that a file can be made in it.
 bool WritableDirectory(const fs::path& directory, std::string& error) {
   std::error_code ec;
   if (fs::exists(directory, ec) && !fs::is_directory(directory, ec)) {
@@ -64,17 +95,10 @@ bool WritableDirectory(const fs::path& directory, std::string& error) {
             (create_error ? " (" + create_error.message() + ")" : "");
     return false;
   }
-  const fs::path probe = directory / ".qrnl-host-write-test";
-  {
-    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-    out << "x";
-    out.flush();
-    if (!out) {
-      error = "state directory " + Utf8FromPath(directory) + " is not writable";
-      return false;
-    }
+  if (const std::string why = CannotCreateFileIn(directory); !why.empty()) {
+    error = "state directory " + Utf8FromPath(directory) + " is not writable (" + why + ")";
+    return false;
   }
-  fs::remove(probe, ec);
   return true;
 }
 
@@ -244,7 +268,13 @@ void PluginHost::Close() {
     d.TerminateUpdate(instance_);
   }
   started_ = false;
-  if (instance_) d.DeleteInstance(instance_);  // stores the state
+  if (instance_) {
+    // DeleteInstance stores the state too, but says nothing of how that went: the save
+    // is asked for first, so that a failed one is known (DeleteInstance then has
+    // nothing left to write, or tries once more).
+    state_saved_ = d.SaveState(instance_) == 1;
+    d.DeleteInstance(instance_);
+  }
   instance_ = nullptr;
   if (initialised_) d.StaticExit();
   initialised_ = false;

@@ -3,8 +3,8 @@
 //          CheckCompatibility with a version-5 host record, the host log function;
 //   Open:  StaticInit, the parameter set (and the preset manager), CreateInstance3,
 //          LoadState, StartUpdate, a JSON client;
-//   Close: DeleteClient, StopUpdate, TerminateUpdate, DeleteInstance (which stores the
-//          state), StaticExit.
+//   Close: DeleteClient, StopUpdate, TerminateUpdate, SaveState (whose result says
+//          whether the state was stored), DeleteInstance, StaticExit.
 // Every failure comes back as one line of text for the user.
 #pragma once
 
@@ -38,6 +38,10 @@ class PluginHost {
   bool Open(const HostOptions& options, std::string& error);
   // [control-thread] Stops and deletes what Open made, in order. Safe to call twice.
   void Close();
+  // [control-thread] After Close: whether the plug-in stored its state when its instance
+  // was closed (SaveState succeeded: the settings were written, or there was nothing to
+  // write). True when no instance was closed.
+  bool StateSaved() const { return state_saved_; }
 
   const PluginDescriptor& Descriptor() const { return *descriptor_; }
   PluginInstance* Instance() const { return instance_; }
@@ -66,7 +70,7 @@ class PluginHost {
   HostServices services_;
   std::unique_ptr<PresetDirectory> presets_;
   PluginWString save_path_;
-  bool initialised_ = false, started_ = false, state_loaded_ = false;
+  bool initialised_ = false, started_ = false, state_loaded_ = false, state_saved_ = true;
   PluginInstance* instance_ = nullptr;
   PluginClient* client_ = nullptr;
 };

@@ -50,22 +50,27 @@ char* ReadRegularFile(const fs::path& file) {
 // A new regular file with `text` at `file`: whatever is at the name goes first (a
 // link there is removed, never written through), and the new file is created
 // exclusively, so a FIFO or a link put there meanwhile makes the write fail rather
-// than wait or leave the folder.
-bool WriteNewFile(const fs::path& file, const char* text) {
+// than wait or leave the folder. A write that fails part way (a full disk, a file-size
+// limit) takes its file away again: the plug-in takes an entry that is there for the
+// whole text and would move the part over its state file.
+bool WriteNewFile(const fs::path& file, const char* text, PresetDirectory::WriteBytes write_bytes) {
   std::error_code removed;
   fs::remove(file, removed);
   if (removed) return false;
   int fd = -1;
   if (platform::CreateFileExclusive(file, fd) != 0) return false;
-  const int written = platform::WriteAllBytes(fd, text, std::strlen(text));
+  const int written = write_bytes(fd, text, std::strlen(text));
   const int closed = platform::CloseFileChecked(fd);
-  return written == 0 && closed == 0;
+  if (written == 0 && closed == 0) return true;
+  fs::remove(file, removed);
+  return false;
 }
 
 }  // namespace
 
-PresetDirectory::PresetDirectory(const std::string& directory)
-    : base_(fs::absolute(PathFromUtf8(directory)).lexically_normal()) {
+PresetDirectory::PresetDirectory(const std::string& directory, WriteBytes write_bytes)
+    : base_(fs::absolute(PathFromUtf8(directory)).lexically_normal()),
+      write_bytes_(write_bytes ? write_bytes : platform::WriteAllBytes) {
   if (!base_.has_filename()) base_ = base_.parent_path();  // no trailing separator
   base_text_ = Utf8FromPath(base_);
 }
@@ -99,7 +104,7 @@ int PresetDirectory::Write(const PluginWChar* path, const char* text, void* user
     const auto file = Self(user).Resolve(path);
     if (!file || !text) return -1;
     std::lock_guard<std::mutex> lock(Self(user).mutex_);
-    return WriteNewFile(*file, text) ? 0 : -1;
+    return WriteNewFile(*file, text, Self(user).write_bytes_) ? 0 : -1;
   });
 }
 

@@ -4,10 +4,12 @@
 // served, so a path that leads elsewhere ("..", a subfolder, another folder) fails as
 // an unreadable or unwritable entry. Only regular files are read, at the name or where a
 // symbolic link there leads, and a FIFO is not waited on; a write puts a new regular file
-// at the name, never writing through what was there, and a rename moves what is at the
-// name itself (a link stays a link).
+// at the name, never writing through what was there, and a write that fails part way
+// leaves no entry at the name: the plug-in judges a write by the entry being there. A
+// rename moves what is at the name itself (a link stays a link).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -17,8 +19,12 @@
 
 class PresetDirectory {
  public:
+  // How a file's bytes are written: all `count` bytes to `fd`, 0 or an errno code (the
+  // system's own unless a test hands in one that fails part way).
+  using WriteBytes = int (*)(int fd, const char* data, std::size_t count);
+
   // `directory`: an existing directory (UTF-8).
-  explicit PresetDirectory(const std::string& directory);
+  explicit PresetDirectory(const std::string& directory, WriteBytes write_bytes = nullptr);
 
   // The base directory text to give SetPresetManager (absolute, UTF-8).
   const std::string& Base() const { return base_text_; }
@@ -40,6 +46,7 @@ class PresetDirectory {
  private:
   std::filesystem::path base_;
   std::string base_text_;
+  WriteBytes write_bytes_;
   mutable std::mutex mutex_;  // instances sharing the manager may call at once
 };
 
