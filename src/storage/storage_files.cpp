@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <system_error>
 
+#include "platform/never_destroyed.h"
+
 IStorageFiles::~IStorageFiles() = default;
 
 namespace {
@@ -81,6 +83,6 @@ class CPlatformStorageFiles final : public IStorageFiles {
 }  // namespace
 
 IStorageFiles& PlatformStorageFiles() {
-  static CPlatformStorageFiles files;
-  return files;
+  static NeverDestroyed<CPlatformStorageFiles> files;
+  return files.Get();
 }

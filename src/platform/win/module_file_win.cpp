@@ -1,5 +1,4 @@
-#include <windows.h>
-
+#include "platform/code_module.h"
 #include "platform/module_file.h"
 
 namespace platform {
@@ -9,18 +8,7 @@ namespace platform {
 // full, removing "name\.." as text, before it opened the file, so the path names the
 // file that was loaded even when "name" is a link.
 std::filesystem::path ThisModuleFile() {
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(
-          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCWSTR>(&ThisModuleFile), &module))
-    return {};
-  // The platform cuts a name that does not fit the buffer: grow it up to the longest
-  // path Windows has rather than take a cut name.
-  return ReadUncutName(
-      [module](wchar_t* buffer, std::uint32_t capacity) {
-        return static_cast<std::uint32_t>(GetModuleFileNameW(module, buffer, capacity));
-      },
-      MAX_PATH, 32768);
+  return NativeModuleOfAddress(reinterpret_cast<const void*>(&ThisModuleFile)).file;
 }
 
 }  // namespace platform
