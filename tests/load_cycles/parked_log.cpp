@@ -125,8 +125,8 @@ bool UseAndUnload(const Options& options, std::uintptr_t& base, std::string& err
 // One host, one load, two brackets; maybe VORTAN_Plugin_Init before each, maybe a scan
 // in the same process between them (its own load and descriptor, maybe a bracket of its
 // own; it connects nothing).
-std::string BracketTwice(const Options& options, bool init_before_each, bool scan_between,
-                         bool scan_brackets) {
+std::string BracketTwice(bool init_before_each, bool scan_between, bool scan_brackets,
+                         const Options& options) {
   Plugin host;
   LogModule module;
   std::string error;
@@ -153,7 +153,7 @@ std::string BracketTwice(const Options& options, bool init_before_each, bool sca
 
 // The host loads the plug-in again after its first life; its first call is
 // CheckCompatibility, or StaticInit.
-std::string Reload(const Options& options, bool static_init_first) {
+std::string Reload(bool static_init_first, const Options& options) {
   std::uintptr_t base = 0;
   std::string error;
   if (!UseAndUnload(options, base, error)) return error;
@@ -171,7 +171,7 @@ std::string Reload(const Options& options, bool static_init_first) {
 // A second user holds the plug-in loaded (it asked for the descriptor long before) while
 // the first lives and unloads; then, maybe after the twin module was loaded where the
 // first one may have been, the second begins its use.
-std::string SecondUser(const Options& options, bool twin_loaded) {
+std::string SecondUser(bool twin_loaded, const Options& options) {
   Plugin second;
   std::string error;
   if (!LoadPlugin(options.source / kPluginFile, second, error)) return error;
@@ -193,7 +193,7 @@ std::string SecondUser(const Options& options, bool twin_loaded) {
 
 // A function in no module (memory made at run time) that leads to the module's own:
 // it cannot be placed, so only VORTAN_Plugin_Init between the brackets drops it.
-std::string RuntimeFunction(const Options& options, bool init_between) {
+std::string RuntimeFunction(bool init_between, const Options& options) {
   Plugin plugin;
   LogModule module;
   std::string error;
@@ -224,27 +224,18 @@ struct RowCase {
 };
 
 const std::vector<RowCase>& Rows() {
+  using std::bind_front;
   static const std::vector<RowCase> rows{
-      {"bracket-twice", "keeps its lines and level",
-       [](const Options& o) { return BracketTwice(o, false, false, false); }},
-      {"init-before-each-bracket", "keeps its lines and level",
-       [](const Options& o) { return BracketTwice(o, true, false, false); }},
-      {"scan-reads-descriptor", "the host keeps its lines",
-       [](const Options& o) { return BracketTwice(o, false, true, false); }},
-      {"scan-brackets", "the host keeps its lines",
-       [](const Options& o) { return BracketTwice(o, false, true, true); }},
-      {"reload-check-first", "calls nothing old, starts at INFO",
-       [](const Options& o) { return Reload(o, false); }},
-      {"reload-static-init-first", "calls nothing old, starts at INFO",
-       [](const Options& o) { return Reload(o, true); }},
-      {"second-user-after-unload", "never calls the gone function",
-       [](const Options& o) { return SecondUser(o, false); }},
-      {"second-user-twin-module-loaded", "never calls the gone function",
-       [](const Options& o) { return SecondUser(o, true); }},
-      {"runtime-function-same-load", "comes back",
-       [](const Options& o) { return RuntimeFunction(o, false); }},
-      {"runtime-function-after-init", "is dropped, starts at INFO",
-       [](const Options& o) { return RuntimeFunction(o, true); }},
+      {"bracket-twice", "keeps its lines and level", bind_front(BracketTwice, false, false, false)},
+      {"init-before-each-bracket", "keeps its lines and level", bind_front(BracketTwice, true, false, false)},
+      {"scan-reads-descriptor", "the host keeps its lines", bind_front(BracketTwice, false, true, false)},
+      {"scan-brackets", "the host keeps its lines", bind_front(BracketTwice, false, true, true)},
+      {"reload-check-first", "calls nothing old, starts at INFO", bind_front(Reload, false)},
+      {"reload-static-init-first", "calls nothing old, starts at INFO", bind_front(Reload, true)},
+      {"second-user-after-unload", "never calls the gone function", bind_front(SecondUser, false)},
+      {"second-user-twin-module-loaded", "never calls the gone function", bind_front(SecondUser, true)},
+      {"runtime-function-same-load", "comes back", bind_front(RuntimeFunction, false)},
+      {"runtime-function-after-init", "is dropped, starts at INFO", bind_front(RuntimeFunction, true)},
   };
   return rows;
 }

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/code_module.h"
-#include "platform/module_file.h"
+#include "platform/win/module_file_win.h"
 
 namespace platform {
 
@@ -16,11 +16,7 @@ CodeModule NativeModuleOfAddress(const void* address) {
     return {};
   CodeModule result;
   result.base = reinterpret_cast<std::uintptr_t>(module);
-  result.file = ReadUncutName(
-      [module](wchar_t* buffer, std::uint32_t capacity) {
-        return static_cast<std::uint32_t>(GetModuleFileNameW(module, buffer, capacity));
-      },
-      MAX_PATH, 32768);
+  result.file = LoadedModuleFile(module);
   return result;
 }
 
