@@ -45,16 +45,24 @@ std::atomic<long> g_rounds{0};
   std::exit(kExitCode);
 }
 
+// `from` copied to `to`, unless the copy there is already as new and as long: the child
+// runs the test's body again up to the exit, and finds the parent's copy.
+void CopyUnlessCurrent(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  if (std::filesystem::file_size(to, error) == std::filesystem::file_size(from) &&
+      std::filesystem::last_write_time(to, error) >= std::filesystem::last_write_time(from))
+    return;
+  std::filesystem::remove(to, error);
+  std::filesystem::create_directories(to.parent_path());
+  std::filesystem::copy_file(from, to);
+}
+
 TEST(AbiExitConcurrent, AnExitWhileStaticInitLooksForAMissingEncoderLibraryEnds) {
   // A child of its own program, started afresh: no copy of the plug-in is loaded in it.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // A folder that holds the plug-in alone; the child runs this body again up to the
-  // exit, so the folder has a fixed name.
   const std::filesystem::path bin = GetModulePath().parent_path();
   const std::filesystem::path folder = bin / "plugin-alone";
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(bin / PluginModule::FileName(), folder / PluginModule::FileName(),
-                             std::filesystem::copy_options::overwrite_existing);
+  CopyUnlessCurrent(bin / PluginModule::FileName(), folder / PluginModule::FileName());
   for (int i = 0; i < 3; ++i) {
     EXPECT_EXIT(ExitWhileAThreadInitialises(folder / PluginModule::FileName()),
                 testing::ExitedWithCode(kExitCode), "");
