@@ -53,7 +53,8 @@ void CHostLogSink::Write(const CLogRecord& record) {
 }
 
 void CHostLogSink::SetCallback(HostLogCallback callback, LogLevel level) {
-  // Asked before the lock: the loader's lock is never taken while this one is held.
+  // Asked before the lock: a thread that connects does not hold the sink while it waits
+  // for the loader's lock, which a thread inside a load or unload may hold while it logs.
   HostLogFunction function{callback, {}};
   if (callback != nullptr)
     function.module = platform::ModuleOfAddress(reinterpret_cast<const void*>(callback));
