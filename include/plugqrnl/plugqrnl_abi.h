@@ -79,9 +79,12 @@ PLUGQRNL_STATIC_ASSERT(offsetof(PluginHostInfo, host_vars_compat) == 0x158, "Plu
 
 /* The host's log function. level: 1 "FATAL" .. 10 "DEBUG". text: one finished log line,
  * UTF-8, with the writing thread's log context in front; valid only during the call.
- * [any-thread] Called under the plug-in's host-logger mutex, from any thread that logs
- * (audio-thread lines arrive later, from the thread that drains the log ring). It must
- * not call SetLoggerCallback. */
+ * [any-thread] Called under the plug-in's host-logger mutex, one thread at a time, from
+ * any thread that logs (audio-thread lines arrive later, from the thread that drains the
+ * log ring). It must return without waiting for a thread that may be calling into the
+ * library (see SetLoggerCallback). On its own thread it may call SetLoggerCallback,
+ * StaticInit and StaticExit; a line written on that thread while it runs is dropped: the
+ * function is never entered again on its own thread. */
 typedef void (*HostLogCallback)(int32_t level, const char* text);
 
 /* ------------------------------------------------------------------------------------
@@ -331,37 +334,62 @@ typedef struct PluginDescriptor {
    * the first after every StaticExit that brought the count to 0) detects the CPU and
    * loads the encoder library. 1 ready, 0 failed. Call before CreateInstance3.
    * A call that raises the count from 0 first brings back what the last StaticExit
-   * parked: the log function unless VORTAN_Plugin_Init or SetLoggerCallback came in
-   * between, the level unless VORTAN_Plugin_Init or SetLogLevel did (see StaticExit). */
+   * parked, the log function and the level together, when the module that held the
+   * function when it was connected (the same file, loaded at the same base) still holds
+   * it; otherwise both are forgotten for good and the library runs as a fresh load: no
+   * log function, level 4 (INFO). A function in no module (one a runtime made in memory,
+   * as ctypes or .NET make callbacks) cannot be checked: it and its level come back
+   * unless VORTAN_Plugin_Init was called since that StaticExit, as a host that loads the
+   * library again must; so does a level parked without a function. A function or level
+   * handed in meanwhile wins over the parked one.
+   * Called by the log function on its own thread for a line that the initialisation
+   * writes, it does not wait; while that initialisation runs it returns 0.
+   * Once the process is ending (ExitProcess, exit()) it takes no lock and returns 0. */
   int (*StaticInit)(void);
   /* 0x040 [control-thread] Drops one StaticInit count. The library, once loaded, stays
    * loaded until the process ends (a host's unload only counts down), and so does the
    * encoder library; so nothing is released.
    * The call that brings the count to 0 ends the host's use: it parks the log function
    * and level (SetLoggerCallback, SetLogLevel). From then on the plug-in calls no log
-   * function and logs at 4 (INFO), as a fresh load does. The next StaticInit of the
-   * same load takes both back, so a host may bracket its use more than once. A parked
-   * value is dropped for good when one of its kind is handed in (a function through
-   * SetLoggerCallback, null included; a level through SetLogLevel: the new one wins),
-   * and both are when VORTAN_Plugin_Init is called before that StaticInit, as a host
-   * that loads the library again must: a reload starts as a fresh load and calls
-   * nothing the host handed in before it unloaded. */
+   * function and logs at 4 (INFO), as a fresh load does, until the next StaticInit
+   * brings both back, which it does only while the function's module is still there
+   * (see StaticInit): a host may bracket its use more than once, and it may unload the
+   * function's module after this call. A parked value is dropped for good when one of
+   * its kind is handed in (a function through SetLoggerCallback, null included; a level
+   * through SetLogLevel: the new one wins).
+   * Called by the log function on its own thread, it does not wait for the line in
+   * delivery: the function is parked at once, and that line is the last it receives.
+   * Once the process is ending (ExitProcess, exit()) it takes no lock and does nothing. */
   void (*StaticExit)(void);
   /* 0x048 [any-thread] 1 when the host is accepted, else 0. `info` is read only during
    * the call; a record older than version 5 may be 8 bytes long. */
   int (*CheckCompatibility)(const PluginHostInfo* info);
   /* 0x050 [control-thread] Connects (or, with null, disconnects) the host's log function.
-   * Call before creating instances; never from inside the log function.
-   * The library stays loaded until the process ends, and the connection with it: a
-   * host's unload does not undo it. So before a host unloads the module that holds its
-   * log function, it connects null (or another function) first, unless that unload
-   * follows the StaticExit that brought the count to 0 (which parked the function) and
-   * the host calls VORTAN_Plugin_Init or SetLoggerCallback before its next StaticInit,
-   * as a host that loads the library again does. A function connected while the count
-   * is 0 is parked only by a StaticExit that brings it to 0 again. */
+   * Call before creating instances.
+   * The log function is one per process, shared by every user of the library in it: the
+   * library stays loaded until the process ends, and the connection with it; a host's
+   * unload does not undo it. The library notes the module that holds the function when
+   * it is connected. A host may unload that module after the StaticExit that brought the
+   * count to 0 (which parked the function: it comes back only while its module is still
+   * there). In any other case, and always when another user of the library may share
+   * the process (one that holds a count while this host unloads cannot be told apart), a
+   * host connects null (or another function) before it unloads the module. A function
+   * connected while the count is 0 is parked only by a StaticExit that brings it to 0
+   * again.
+   * Calls that wait for a line in delivery on another thread: SetLoggerCallback, the
+   * StaticExit that brings the count to 0, the StaticInit that raises it from 0, and
+   * every call that writes a line (any callback may; DeleteInstance and StopUpdate
+   * deliver the lines the audio thread queued). So the log function must return without
+   * waiting for a thread that may be calling into the library: a SendMessage to a UI
+   * thread that is inside DeleteInstance, say, never returns. On the log function's own
+   * thread these calls do not wait: they take effect at once, and no later line reaches
+   * a function disconnected or parked so.
+   * Once the process is ending (ExitProcess, exit()) it takes no lock and does nothing. */
   void (*SetLoggerCallback)(HostLogCallback log);
-  /* 0x058 [any-thread] Log level of the plug-in's loggers, 1 (FATAL) .. 10 (DEBUG). The
-   * level of a fresh load is 4 (INFO); StaticExit parks the level with the function. */
+  /* 0x058 [any-thread] Log level of the plug-in's loggers, 1 (FATAL) .. 10 (DEBUG). Takes
+   * no lock. The level of a fresh load is 4 (INFO); StaticExit parks the level with the
+   * function, and a level set while it is parked, or while StaticInit brings it back,
+   * wins over it. Once the process is ending it does nothing. */
   void (*SetLogLevel)(int level);
 
   /* 0x060 [any-thread] A new, empty parameter set, owned by the host: free it with
@@ -552,7 +580,8 @@ PLUGQRNL_STATIC_ASSERT(sizeof(PluginDescriptor) == 432, "descriptor size");
 /* ------------------------------------------------------------------------------------
  * The nine exports ([any-thread], callable before StaticInit; they read the descriptor
  * and nothing else, save that VORTAN_Plugin_Init notes that it was called: the next
- * StaticInit that raises the count from 0 then drops what StaticExit parked). Ordinals
+ * StaticInit that raises the count from 0 then drops a parked log function that lies in
+ * no module, and a level parked without a function; see StaticInit). Ordinals
  * 1..9 in this order. Texts are static, never released.
  * ---------------------------------------------------------------------------------- */
 typedef const PluginDescriptor* (*VORTAN_Plugin_Init_Fn)(void);

@@ -2,6 +2,7 @@
 
 #include "cpu/cpu_level.h"
 #include "log/log.h"
+#include "platform/never_destroyed.h"
 #include "text/module_path.h"
 
 constinit CEncoderLibrary g_encoder_library;
@@ -96,8 +97,9 @@ bool CEncoderLibrary::Load(const std::filesystem::path& path) {
 }
 
 const char* EncoderLibraryFileName() {
-  static const std::string name = PlatformLibraryFileName("QuarnelEncoder");
-  return name.c_str();
+  // Never destroyed: a StaticInit on another thread may read it while the process exits.
+  static const NeverDestroyed<std::string> name(PlatformLibraryFileName("QuarnelEncoder"));
+  return name.Get().c_str();
 }
 
 bool LoadEncoderLibrary(CEncoderLibrary& library, const char* file_name) {

@@ -3,10 +3,11 @@
 #include <system_error>
 
 #include "platform/file_io.h"
+#include "platform/never_destroyed.h"
 
 CLogFileSystem& CLogFileSystem::Real() {
-  static CLogFileSystem real;
-  return real;
+  static NeverDestroyed<CLogFileSystem> real;
+  return real.Get();
 }
 
 int CLogFileSystem::OpenForAppend(const std::filesystem::path& path) {

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "log/logger.h"
-#include "log/never_destroyed.h"
+#include "platform/never_destroyed.h"
 #include "text/utf8.h"
 
 CLogQueue::CLogQueue() : cells_(new Cell[kCapacity]) {
@@ -68,7 +68,7 @@ namespace {
 
 std::atomic<CLogQueue*> g_ring{nullptr};
 
-// The process ring is never destroyed (log/never_destroyed.h says why); at process exit
+// The process ring is never destroyed (platform/never_destroyed.h says why); at process exit
 // it only stops being found. Its exit-time destructor takes no lock and frees nothing.
 struct ForgetRingAtExit {
   ~ForgetRingAtExit() { g_ring.store(nullptr, std::memory_order_release); }

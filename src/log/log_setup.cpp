@@ -1,49 +1,84 @@
 #include "log/log_setup.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "log/log_queue.h"
 #include "log/logger.h"
-#include "log/never_destroyed.h"
+#include "platform/never_destroyed.h"
 
 namespace {
 
 constexpr LogLevel kFreshLoadLevel = LL_INFO;
 
-std::atomic<LogLevel> g_savedLevel{kFreshLoadLevel};
+// The level in force and the number of changes made to it, in one word: a resume puts
+// the parked level back only when no change came after the park, in one compare, so a
+// level the host sets at the same moment is never overwritten by an older one.
+using LevelWord = std::uint64_t;
+constexpr LevelWord Pack(std::uint32_t change, LogLevel level) {
+  return (static_cast<LevelWord>(change) << 32) | static_cast<std::uint32_t>(level);
+}
+constexpr std::uint32_t ChangeOf(LevelWord word) { return static_cast<std::uint32_t>(word >> 32); }
+constexpr LogLevel LevelOf(LevelWord word) {
+  return static_cast<LogLevel>(static_cast<std::uint32_t>(word));
+}
 
-// The level the host set, while it is parked. The mutex only orders the level's
-// changes against each other and is never held while anything else is called. It is
-// never destroyed (log/never_destroyed.h), so a thread that the exit killed while it
-// held it cannot hold up the exit.
-struct ParkedLevel {
-  std::mutex mutex;
+std::atomic<LevelWord> g_level{Pack(0, kFreshLoadLevel)};
+
+// Sets the level, counting the change; returns the word it replaced.
+LevelWord ChangeLevel(LogLevel level) noexcept {
+  LevelWord word = g_level.load();
+  while (!g_level.compare_exchange_weak(word, Pack(ChangeOf(word) + 1, level))) {
+  }
+  return word;
+}
+
+// Gives both loggers the level in force. Callers may race: each sets the loggers from
+// the word it read and reads the word again afterwards, so whichever change came last,
+// its level is what the loggers keep (all of it sequentially consistent).
+void PublishLevel() noexcept {
+  for (;;) {
+    const LevelWord word = g_level.load();
+    if (CLogger* main = CLogger::Instance()) main->SetLevel(LevelOf(word));
+    if (CAsyncLogger* async = CAsyncLogger::Instance()) async->SetLevel(LevelOf(word));
+    if (g_level.load() == word) return;
+  }
+}
+
+// What the last StaticExit set aside: the host's function with its module, and the
+// level with the change that replaced it by a fresh load's. Only parking and resuming
+// touch it, one at a time; SetLogLevel drops the level through the change count.
+struct Parked {
   bool parked = false;
+  HostLogFunction function;
+  std::uint32_t level_change = 0;
   LogLevel level = kFreshLoadLevel;
 };
-NeverDestroyed<ParkedLevel> g_parked;
+NeverDestroyed<Parked> g_parked;
 
-// With the parked level's mutex held.
-void ApplyLevel(LogLevel level) {
-  g_savedLevel.store(level, std::memory_order_relaxed);
-  if (CLogger* main = CLogger::Instance()) main->SetLevel(level);
-  if (CAsyncLogger* async = CAsyncLogger::Instance()) async->SetLevel(level);
+// Whether what was parked may come back: its function is where it was connected, or,
+// where that cannot be checked, nothing says that the library was loaded again.
+bool ParkedComesBack(const HostLogFunction& function, bool descriptor_requested) {
+  if (function.callback != nullptr && function.module.InModule())
+    return platform::ModuleOfAddress(reinterpret_cast<const void*>(function.callback)) ==
+           function.module;
+  return !descriptor_requested;
 }
 
 }  // namespace
 
-LogLevel GetSavedLogLevel() noexcept { return g_savedLevel.load(std::memory_order_relaxed); }
+LogLevel GetSavedLogLevel() noexcept { return LevelOf(g_level.load(std::memory_order_relaxed)); }
 
-void SetLogLevel(LogLevel level) {
-  ParkedLevel& parked = g_parked.Get();
-  std::lock_guard<std::mutex> lock(parked.mutex);
-  parked.parked = false;
-  ApplyLevel(level);
+void SetLogLevel(LogLevel level) noexcept {
+  ChangeLevel(level);
+  PublishLevel();
 }
 
 void InstallHostLogCallback(HostLogCallback callback) {
   CHostLogSink::Instance().SetCallback(callback, GetSavedLogLevel());
+  PublishLevel();  // a level set while the logger was being created
 }
 
 void PrepareLoggersForInstance() {
@@ -53,31 +88,34 @@ void PrepareLoggersForInstance() {
         created, [] { CLogger::Create(GetSavedLogLevel()).SetSinks({&CHostLogSink::Instance()}); });
   }
   if (!IsLogQueueReady()) StartAsyncLogger();
+  PublishLevel();
 }
 
 void ParkHostLogging() {
-  CHostLogSink::Instance().Park();
-  ParkedLevel& parked = g_parked.Get();
-  std::lock_guard<std::mutex> lock(parked.mutex);
-  parked.level = GetSavedLogLevel();
+  Parked& parked = g_parked.Get();
+  parked.function = CHostLogSink::Instance().Park();
+  const LevelWord before = ChangeLevel(kFreshLoadLevel);
+  parked.level_change = ChangeOf(before) + 1;
+  parked.level = LevelOf(before);
   parked.parked = true;
-  ApplyLevel(kFreshLoadLevel);
+  PublishLevel();
 }
 
-void ResumeHostLogging() {
-  {
-    ParkedLevel& parked = g_parked.Get();
-    std::lock_guard<std::mutex> lock(parked.mutex);
-    if (parked.parked) ApplyLevel(parked.level);
-    parked.parked = false;
-  }
-  // After the level: a logger the function's return creates starts at that level.
-  CHostLogSink::Instance().Resume(GetSavedLogLevel());
-}
-
-void DropParkedHostLogging() {
-  CHostLogSink::Instance().DropParked();
-  ParkedLevel& parked = g_parked.Get();
-  std::lock_guard<std::mutex> lock(parked.mutex);
+void ResumeHostLogging(bool descriptor_requested) {
+  Parked& parked = g_parked.Get();
+  if (!parked.parked) return;
   parked.parked = false;
+  CHostLogSink& sink = CHostLogSink::Instance();
+  const HostLogFunction function = std::move(parked.function);
+  parked.function = {};
+  if (!ParkedComesBack(function, descriptor_requested)) {
+    sink.DropParked();
+    return;  // the fresh load's level stays
+  }
+  // The level first, so that a logger the function's return creates starts with it. A
+  // level the host set since the park (a later change) stays.
+  LevelWord expected = Pack(parked.level_change, kFreshLoadLevel);
+  g_level.compare_exchange_strong(expected, Pack(parked.level_change + 1, parked.level));
+  sink.Resume(function.callback, GetSavedLogLevel());
+  PublishLevel();
 }

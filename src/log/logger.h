@@ -14,7 +14,7 @@
 
 #include "log/log_level.h"
 #include "log/log_record.h"
-#include "log/never_destroyed.h"
+#include "platform/never_destroyed.h"
 
 // Level filter and sink list shared by both loggers.
 class CLoggerBase : public ILogSink {
@@ -31,8 +31,10 @@ class CLoggerBase : public ILogSink {
 
   // [any-thread]
   LogLevel GetLevel() const noexcept { return level_.load(std::memory_order_relaxed); }
-  // [control-thread]
-  void SetLevel(LogLevel level) noexcept { level_.store(level, std::memory_order_relaxed); }
+  // [control-thread] Sequentially consistent, so that the set-up can tell whether a
+  // racing change of the level came after it (log/log_setup.cpp); statements read the
+  // level relaxed.
+  void SetLevel(LogLevel level) noexcept { level_.store(level); }
 
   // [control-thread] Replaces the sink list. Writers running at the same moment see the
   // old or the new list whole: every list is immutable once published and stays alive
@@ -51,7 +53,7 @@ class CLoggerBase : public ILogSink {
 };
 
 // The one-time creation, the instance pointer and the cheap statement test of one of
-// the two process-wide loggers. A logger is never destroyed (log/never_destroyed.h
+// the two process-wide loggers. A logger is never destroyed (platform/never_destroyed.h
 // says why); at process exit only its instance pointer is cleared, so that statements
 // made after that are skipped.
 template <typename Self>

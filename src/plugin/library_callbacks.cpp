@@ -7,7 +7,8 @@
 
 #include "encoder/encoder_library.h"
 #include "log/log_setup.h"
-#include "log/never_destroyed.h"
+#include "platform/never_destroyed.h"
+#include "platform/process_end.h"
 #include "plugin/callback_frame.h"
 #include "plugin/library_globals.h"
 #include "plugin/plugin_callbacks.h"
@@ -15,14 +16,18 @@
 namespace {
 
 // One set per process. The library stays loaded once loaded (it pins itself), so the
-// set lives until the process ends, and it is never destroyed (log/never_destroyed.h):
-// a clean-up at exit that locked or destroyed the mutex could wait for ever for a
-// thread that the exit killed while it held it. There is nothing to release either:
+// set lives until the process ends, and it is never destroyed
+// (platform/never_destroyed.h): a clean-up at exit that locked or destroyed the mutex
+// could wait for ever for a thread that the exit killed while it held it. There is nothing to release either:
 // the encoder library stays loaded until the process ends too.
 struct LibraryGlobals {
-  std::mutex mutex;                  // serialises StaticInit and StaticExit
+  // Serialises StaticInit and StaticExit. Recursive for the host's log function: for a
+  // line that the initialisation writes under the lock, the function may call
+  // StaticExit or StaticInit on the same thread, which must not wait for itself.
+  std::recursive_mutex mutex;
   std::int32_t static_init_count = 0;
   bool cached_result = false;        // result of the last library-wide initialisation
+  bool initialising = false;         // the initialisation runs (on the lock's holder)
   LibraryInitialisation initialisation = [] { return LoadEncoderLibrary(); };
 };
 
@@ -31,8 +36,9 @@ LibraryGlobals& g_library = g_globals.Get();
 
 // Set by VORTAN_Plugin_Init, which every host that loads the library (again) must call
 // to reach the descriptor: since the host's use last ended, the library may have been
-// unloaded and loaded again, and what the host handed in before may be gone with it.
-// Cleared when a host's use ends.
+// unloaded and loaded again. It decides only for what no module check can (a log
+// function in no module, a level parked without a function; log/log_setup.h). Cleared
+// when a host's use ends.
 std::atomic<bool> g_init_since_use_ended{false};
 
 constexpr std::uint8_t kAcceptedHostFamily = 1;
@@ -42,10 +48,23 @@ constexpr std::size_t kVersionOffset = 0x04;
 constexpr std::size_t kFamilyOffset = 0x05;
 constexpr std::size_t kVarsLevelOffset = 0x158;
 
+// With the library's lock held and the count just raised from 0.
+void Initialise() {
+  struct Running {
+    Running() { g_library.initialising = true; }
+    ~Running() { g_library.initialising = false; }
+  } running;
+  // A failed or interrupted initialisation must not leave an older success behind for
+  // later calls to report.
+  g_library.cached_result = false;
+  g_library.cached_result = g_library.initialisation();
+  if (!g_library.cached_result) LOGM(LL_FATAL, "Error creating the process instance, aborting");
+}
+
 }  // namespace
 
 LibraryInitialisation SetLibraryInitialisationForTesting(LibraryInitialisation initialisation) {
-  std::lock_guard<std::mutex> lock(g_library.mutex);
+  std::lock_guard<std::recursive_mutex> lock(g_library.mutex);
   LibraryInitialisation before = g_library.initialisation;
   g_library.initialisation = initialisation;
   return before;
@@ -57,22 +76,21 @@ void NoteDescriptorRequested() noexcept {
 
 extern "C" {
 
+// At the process's end these calls take no lock and do nothing: what they would count,
+// park or set no longer matters (platform/process_end.h).
+
 int plugqrnl_StaticInit(void) {
   return CatchFrame("StaticInit", 0, [] {
-    std::lock_guard<std::mutex> lock(g_library.mutex);
+    if (platform::ProcessEnding()) return 0;
+    std::lock_guard<std::recursive_mutex> lock(g_library.mutex);
     if (++g_library.static_init_count == 1) {
-      // The host's use begins: in the load whose use ended last, what the host handed
-      // in then comes back; after a request for the descriptor, this may be a new load
-      // and it is dropped. Before the initialisation, so that its lines reach the host.
-      if (g_init_since_use_ended.exchange(false, std::memory_order_acq_rel))
-        DropParkedHostLogging();
-      else
-        ResumeHostLogging();
-      // A failed or interrupted initialisation must not leave an older success behind
-      // for later calls to report.
-      g_library.cached_result = false;
-      g_library.cached_result = g_library.initialisation();
-      if (!g_library.cached_result) LOGM(LL_FATAL, "Error creating the process instance, aborting");
+      // The host's use begins: what it handed in before its use last ended comes back
+      // if it is still where it was (log/log_setup.h). Before the initialisation, so
+      // that its lines reach the host.
+      ResumeHostLogging(g_init_since_use_ended.exchange(false, std::memory_order_acq_rel));
+      // Raised from 0 again by the host's log function, for a line of an initialisation
+      // that is still running further up this thread: that one stores the result.
+      if (!g_library.initialising) Initialise();
     }
     return g_library.cached_result ? 1 : 0;
   });
@@ -80,11 +98,12 @@ int plugqrnl_StaticInit(void) {
 
 void plugqrnl_StaticExit(void) {
   CatchFrame("StaticExit", NoResult{}, [] {
-    std::lock_guard<std::mutex> lock(g_library.mutex);
+    if (platform::ProcessEnding()) return NoResult{};
+    std::lock_guard<std::recursive_mutex> lock(g_library.mutex);
     if (--g_library.static_init_count == 0) {
       // The host's use has ended and it may unload the library now, then the module of
       // its log function: the library stays loaded and must never call that function
-      // again unless this same load is used again (see StaticInit).
+      // again unless it is still there when use begins again (see StaticInit).
       g_init_since_use_ended.store(false, std::memory_order_release);
       ParkHostLogging();
     }
@@ -113,14 +132,14 @@ int plugqrnl_CheckCompatibility(const PluginHostInfo* info) {
 
 void plugqrnl_SetLoggerCallback(HostLogCallback callback) {
   CatchFrame("SetLoggerCallback", NoResult{}, [callback] {
-    InstallHostLogCallback(callback);
+    if (!platform::ProcessEnding()) InstallHostLogCallback(callback);
     return NoResult{};
   });
 }
 
 void plugqrnl_SetLogLevel(int level) {
   CatchFrame("SetLogLevel", NoResult{}, [level] {
-    SetLogLevel(level);
+    if (!platform::ProcessEnding()) SetLogLevel(level);
     return NoResult{};
   });
 }

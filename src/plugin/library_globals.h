@@ -10,6 +10,7 @@ using LibraryInitialisation = bool (*)();
 LibraryInitialisation SetLibraryInitialisationForTesting(LibraryInitialisation initialisation);
 
 // [any-thread] VORTAN_Plugin_Init was called: the next rise of the user count from 0 may
-// begin a new load, so what the host handed in before its use ended is dropped then.
-// Stores one atomic flag: no lock, no log, no frame.
+// begin a new load, so what the host handed in before its use ended and no module check
+// can place (a log function in no module, a level parked without a function) is dropped
+// then. Stores one atomic flag: no lock, no log, no frame.
 void NoteDescriptorRequested() noexcept;

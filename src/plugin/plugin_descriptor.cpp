@@ -75,7 +75,8 @@ constexpr PluginDescriptor kDescriptor = {
 extern "C" {
 
 // Besides the descriptor, one atomic store: a host that loads the library again must
-// come here first, so what it handed in before its last StaticExit is not used again.
+// come here first, so what it handed in before its last StaticExit and no module check
+// can place (a log function in memory a runtime made) is not used again.
 const PluginDescriptor* VORTAN_Plugin_Init(void) {
   NoteDescriptorRequested();
   return &kDescriptor;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/never_destroyed.h"
 #include "settings/json_write_steps.h"
 
 using jsonsteps::DeepCopy;
@@ -152,8 +153,8 @@ bool JsonSameShape(const JsonValue& a, const JsonValue& b) {
 }
 
 const JsonValue& JsonMemberOrNull(const JsonValue& value, const char* name) {
-  static const JsonValue kNull;
-  if (!value.IsObject()) return kNull;
+  static const NeverDestroyed<JsonValue> kNull;
+  if (!value.IsObject()) return kNull.Get();
   auto found = FindByName(value, std::string_view(name));
-  return found != value.MemberEnd() ? found->value : kNull;
+  return found != value.MemberEnd() ? found->value : kNull.Get();
 }

@@ -7,6 +7,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "platform/never_destroyed.h"
 #include "settings/input_limits.h"
 #include "settings/json_text.h"
 
@@ -168,9 +169,9 @@ JsonParseResult ParseJson(std::istream& text, JsonDocument& document) {
 
 const char* JsonParseErrorText(const JsonParseResult& result) {
   if (result.failure == JsonParseFailure::kTooDeep) {
-    static const std::string kTooDeep =
-        "Nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels.";
-    return kTooDeep.c_str();
+    static const NeverDestroyed<std::string> kTooDeep(
+        "Nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels.");
+    return kTooDeep.Get().c_str();
   }
   return rapidjson::GetParseError_En(result.code);
 }

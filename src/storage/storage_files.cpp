@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <system_error>
 
+#include "platform/never_destroyed.h"
+
 IStorageFiles::~IStorageFiles() = default;
 
 namespace {
@@ -101,6 +103,6 @@ class CPlatformStorageFiles final : public IStorageFiles {
 }  // namespace
 
 IStorageFiles& PlatformStorageFiles() {
-  static CPlatformStorageFiles files;
-  return files;
+  static NeverDestroyed<CPlatformStorageFiles> files;
+  return files.Get();
 }

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "platform/never_destroyed.h"
 #include "text/utf8.h"
 
 namespace {
@@ -46,6 +47,6 @@ std::filesystem::path WithSuffix(const std::filesystem::path& name, std::string_
 }
 
 const std::filesystem::path& DefaultStatePath() {
-  static const std::filesystem::path path("state.json");
-  return path;
+  static const NeverDestroyed<std::filesystem::path> path("state.json");
+  return path.Get();
 }

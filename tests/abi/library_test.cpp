@@ -80,9 +80,10 @@ TEST(AbiLibrary, ALevelOfOneHidesTheWarning) {
 
 // The StaticExit that ends a host's use parks its log function and level: the host may
 // now unload the library and the function's module. The next StaticInit takes both
-// back only in the same load: after VORTAN_Plugin_Init (a possible new load) they are
-// gone, and a value handed in meanwhile wins. Each case observes CheckCompatibility's
-// two lines for an old host: "Host family 1 accepted" at 9 and the WARN at 3.
+// back while the function's module (here this test program) still holds it, also after
+// VORTAN_Plugin_Init; a value handed in meanwhile wins. Each case observes
+// CheckCompatibility's two lines for an old host: "Host family 1 accepted" at 9 and the
+// WARN at 3. (tests/load_cycles' parked-log rows unload the function's module.)
 TEST(AbiLibrary, TheLastStaticExitParksTheLogFunctionAndLevel) {
   const auto init =
       reinterpret_cast<VORTAN_Plugin_Init_Fn>(PluginModule::Get().Export("VORTAN_Plugin_Init"));
@@ -104,7 +105,7 @@ TEST(AbiLibrary, TheLastStaticExitParksTheLogFunctionAndLevel) {
     Lines after_connect;    // once the function is handed in again
   } cases[] = {
       {kNothing, {1, 1}, {1, 1}},       // one load bracketing its use twice
-      {kInit, {0, 0}, {0, 1}},          // a reload: a fresh load's level, 4
+      {kInit, {1, 1}, {1, 1}},          // the module is still there: Init decides nothing
       {kNullFunction, {0, 0}, {1, 1}},  // the parked level comes back
       {kSameFunction, {1, 1}, {1, 1}},
       {kLevel3, {0, 1}, {0, 1}},        // the parked function comes back

@@ -1,8 +1,11 @@
 /* A module of the host's own that holds its log function, as a host may keep its
- * logging in a library it loads and unloads. The stale-log modes connect this function
+ * logging in a library it loads and unloads. The parked-log rows connect this function
  * to the plug-in, then unload both; nothing else in the process refers to the module,
- * so its code is gone when it is unloaded. */
+ * so its code is gone when it is unloaded. The build makes a second file from this
+ * source (host_log_module_twin), a module of the same layout that the loader may map
+ * where the first one was. */
 #include <stdint.h>
+#include <string.h>
 
 #ifdef _WIN32
 #define HOST_MODULE_EXPORT __declspec(dllexport)
@@ -11,12 +14,16 @@
 #endif
 
 static volatile long g_lines;
+static volatile long g_family_lines;
 
 HOST_MODULE_EXPORT void host_module_log(int32_t level, const char* text) {
   (void)level;
-  (void)text;
   g_lines = g_lines + 1;
+  /* CheckCompatibility's line of level 9: it arrives only while the level is 9 or more. */
+  if (text != NULL && strstr(text, "Host family 1 accepted") != NULL) g_family_lines = g_family_lines + 1;
 }
 
 /* How many lines the function received since the module was loaded. */
 HOST_MODULE_EXPORT long host_module_lines(void) { return g_lines; }
+/* How many of them were CheckCompatibility's line of level 9. */
+HOST_MODULE_EXPORT long host_module_family_lines(void) { return g_family_lines; }

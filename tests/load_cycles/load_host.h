@@ -62,6 +62,11 @@ std::filesystem::path MakeWorkFolder(std::string_view tag, std::size_t length);
 // [control-thread] Removes what can be removed (a loaded library may stay on Windows).
 void RemoveFolder(const std::filesystem::path& folder);
 
+// [control-thread] A copy of the machine code `code` in memory made at run time, which
+// lies in no module, readable and executable; it stays to the end of the process. Null
+// with the reason in `error`.
+void* MakeExecutableCopy(const unsigned char* code, std::size_t size, std::string& error);
+
 // ---- The host's side of the plug-in (plugin_calls.cpp) ----
 
 // The host's log function: keeps every line (any thread). Once HostGone has run, a
@@ -97,6 +102,10 @@ int CheckAcceptedHost(const PluginDescriptor& d);
 // its own that calls nothing else first, DeleteInstance, StaticExit.
 bool RunInstance(const Plugin& plugin, int chunks, bool fresh_audio_thread, std::string& error);
 
+// [control-thread] A log function in no module, as a runtime makes for a callback (ctypes,
+// .NET): a jump to `target` in memory made at run time. Null with the reason in `error`.
+HostLogCallback MakeRuntimeFunction(HostLogCallback target, std::string& error);
+
 // [control-thread] Copies the plug-in and the encoder library from `from` into `to`.
 void CopyPluginFiles(const std::filesystem::path& from, const std::filesystem::path& to);
 
@@ -116,16 +125,19 @@ struct Options {
   // Folder path lengths: with some of them a load that leaves memory behind shows it
   // within a few loads, with others not at all (the heap's layout decides).
   std::vector<std::size_t> lengths{15, 30, 34, 38};
+  std::string row;               // parked-log-row, exit-in-log-child: which case
 };
 
 int RunCycles(const Options& options);          // cycles
 int RunStaticTls(const Options& options);       // static-tls (Linux)
 int RunKeptLibraries(const Options& options);   // kept (Linux)
 int RunRelativeLoad(const Options& options);    // relative
-int RunStaleLog(const Options& options, bool static_init_first);  // stale-log, stale-log-init
-int RunTwiceBracketed(const Options& options);  // twice
+int RunParkedLog(const Options& options);       // parked-log
+int RunParkedLogRow(const Options& options);    // parked-log-row: one row of parked-log
 int RunExitRace(const Options& options);        // exit
 int RunExitChild(const Options& options);       // exit-child: one child of exit
+int RunExitInLog(const Options& options);       // exit-in-log
+int RunExitInLogChild(const Options& options);  // exit-in-log-child: one child of exit-in-log
 
 // [any-thread] "load-host: <text>" on stdout.
 void Say(const std::string& text);

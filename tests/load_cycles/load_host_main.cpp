@@ -6,8 +6,9 @@
 //   static-tls  (Linux)
 //   kept        (Linux)
 //   relative
-//   stale-log, stale-log-init, twice
+//   parked-log  (runs parked-log-row once per row)
 //   exit        (runs exit-child 20 times)
+//   exit-in-log (runs exit-in-log-child 20 times)
 //
 // Exits 0 when every check held, 1 when one failed (a line says which), 2 on a bad
 // command line.
@@ -59,6 +60,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.cycles = static_cast<int>(cycles);
     }
     else if (name == "--lengths") { if (!ParseLengths(value, options.lengths)) return false; }
+    else if (name == "--row") options.row = value;
     else return false;
   }
   if (options.source.empty()) options.source = loadhost::ExecutableFolder();
@@ -68,11 +70,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int Run(std::string_view mode, const Options& options) {
   if (mode == "cycles") return loadhost::RunCycles(options);
   if (mode == "relative") return loadhost::RunRelativeLoad(options);
-  if (mode == "stale-log") return loadhost::RunStaleLog(options, false);
-  if (mode == "stale-log-init") return loadhost::RunStaleLog(options, true);
-  if (mode == "twice") return loadhost::RunTwiceBracketed(options);
+  if (mode == "parked-log") return loadhost::RunParkedLog(options);
+  if (mode == "parked-log-row") return loadhost::RunParkedLogRow(options);
   if (mode == "exit") return loadhost::RunExitRace(options);
   if (mode == "exit-child") return loadhost::RunExitChild(options);
+  if (mode == "exit-in-log") return loadhost::RunExitInLog(options);
+  if (mode == "exit-in-log-child") return loadhost::RunExitInLogChild(options);
 #ifndef _WIN32
   if (mode == "static-tls") return loadhost::RunStaticTls(options);
   if (mode == "kept") return loadhost::RunKeptLibraries(options);
@@ -86,7 +89,7 @@ int Run(std::string_view mode, const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (argc < 2 || !ParseOptions(argc, argv, options)) {
-    Say("usage: plugqrnl_load_host cycles|static-tls|kept|relative|stale-log|stale-log-init|twice|exit "
+    Say("usage: plugqrnl_load_host cycles|static-tls|kept|relative|parked-log|exit|exit-in-log "
         "[--source DIR] [options]");
     return 2;
   }

@@ -1,7 +1,10 @@
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "load_cycles/load_host.h"
@@ -83,6 +86,20 @@ std::filesystem::path MakeWorkFolder(std::string_view tag, std::size_t length) {
 void RemoveFolder(const std::filesystem::path& folder) {
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
+}
+
+void* MakeExecutableCopy(const unsigned char* code, std::size_t size, std::string& error) {
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    error = std::string("mmap failed: ") + std::strerror(errno);
+    return nullptr;
+  }
+  std::memcpy(memory, code, size);
+  if (mprotect(memory, size, PROT_READ | PROT_EXEC) != 0) {
+    error = std::string("mprotect failed: ") + std::strerror(errno);
+    return nullptr;
+  }
+  return memory;
 }
 
 }  // namespace loadhost

@@ -2,6 +2,7 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <cstring>
 #include <vector>
 
 #include "load_cycles/load_host.h"
@@ -118,6 +119,22 @@ std::filesystem::path MakeWorkFolder(std::string_view tag, std::size_t length) {
 void RemoveFolder(const std::filesystem::path& folder) {
   std::error_code ignored;  // a loaded DLL stays until the next run clears it
   std::filesystem::remove_all(folder, ignored);
+}
+
+void* MakeExecutableCopy(const unsigned char* code, std::size_t size, std::string& error) {
+  void* memory = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (memory == nullptr) {
+    error = "VirtualAlloc failed with error " + std::to_string(GetLastError());
+    return nullptr;
+  }
+  std::memcpy(memory, code, size);
+  DWORD before = 0;
+  if (!VirtualProtect(memory, size, PAGE_EXECUTE_READ, &before)) {
+    error = "VirtualProtect failed with error " + std::to_string(GetLastError());
+    return nullptr;
+  }
+  FlushInstructionCache(GetCurrentProcess(), memory, size);
+  return memory;
 }
 
 }  // namespace loadhost

@@ -123,6 +123,17 @@ bool RunInstance(const Plugin& plugin, int chunks, bool fresh_audio_thread, std:
   return true;
 }
 
+HostLogCallback MakeRuntimeFunction(HostLogCallback target, std::string& error) {
+  // movabs rax, target; jmp rax. Both x86-64 calling conventions leave rax free and
+  // pass the arguments through untouched.
+  unsigned char code[12] = {0x48, 0xB8};
+  const auto address = reinterpret_cast<std::uintptr_t>(target);
+  std::memcpy(code + 2, &address, sizeof address);
+  code[10] = 0xFF;
+  code[11] = 0xE0;
+  return reinterpret_cast<HostLogCallback>(MakeExecutableCopy(code, sizeof code, error));
+}
+
 void CopyPluginFiles(const std::filesystem::path& from, const std::filesystem::path& to) {
   for (const char* file : {kPluginFile, kEncoderFile})
     std::filesystem::copy_file(from / file, to / file,

@@ -51,6 +51,8 @@ PluginModule& PluginModule::Get() {
   return module;
 }
 
+const char* PluginModule::FileName() { return kPluginFile; }
+
 void* PluginModule::Export(const char* name) const { return PlatformGetExport(handle_, name); }
 
 void* PluginModule::ExportByOrdinal([[maybe_unused]] unsigned ordinal) const {

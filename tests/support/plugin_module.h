@@ -24,6 +24,8 @@ class PluginModule {
   // The module, loaded on first use; aborts the test binary with a message when the
   // plug-in cannot be loaded, since nothing after that could pass.
   static PluginModule& Get();
+  // The plug-in's file name on this platform: plugqrnl.dll or plugqrnl.so.
+  static const char* FileName();
 
   // The export `name`, or null.
   void* Export(const char* name) const;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/module_file.h"
+#include "platform/never_destroyed.h"
 
 namespace platform {
 namespace {
@@ -49,9 +50,10 @@ std::filesystem::path FindThisModuleFile() {
 // loads it), or earlier if another initialiser asks first. The host may change its
 // working folder, or a link on the way may change, afterwards: a library chosen by
 // whatever the path names at the moment is exactly what the plug-in must never load.
+// Never destroyed: a StaticInit on another thread may read it while the process exits.
 const std::filesystem::path& ModuleFileAtLoad() {
-  static const std::filesystem::path file = FindThisModuleFile();
-  return file;
+  static const NeverDestroyed<std::filesystem::path> file(FindThisModuleFile());
+  return file.Get();
 }
 [[maybe_unused]] const bool g_foundAtLoad = (ModuleFileAtLoad(), true);
 

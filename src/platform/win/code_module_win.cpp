@@ -1,0 +1,23 @@
+#include <windows.h>
+
+#include "platform/code_module.h"
+#include "platform/win/module_file_win.h"
+
+namespace platform {
+
+CodeModule NativeModuleOfAddress(const void* address) {
+  HMODULE module = nullptr;
+  // UNCHANGED_REFCOUNT: a question, not a reference that would keep the module loaded.
+  if (address == nullptr ||
+      !GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(address), &module) ||
+      module == nullptr)
+    return {};
+  CodeModule result;
+  result.base = reinterpret_cast<std::uintptr_t>(module);
+  result.file = LoadedModuleFile(module);
+  return result;
+}
+
+}  // namespace platform
