@@ -30,6 +30,10 @@ void* LibrarySymbol(void* library, const char* name);
 void* LoadedLibrarySymbol(const std::string& path, const char* name);
 // [any-thread] std::fopen of the file at `path` (UTF-8).
 std::FILE* OpenFile(const std::string& path, const char* mode);
+// [any-thread] Whether bytes already written to `file` can be written again in place:
+// true for a regular file (or a disk); false for a pipe, a FIFO, a socket, a terminal
+// or another device, whose writes only ever go on (a seek fails, or means nothing).
+bool CanRewriteInPlace(std::FILE* file);
 // [any-thread] Moves `file`'s position to its end, also past 2 GiB (where std::fseek's
 // long offset ends on Windows); false with errno set on failure.
 bool SeekToEnd(std::FILE* file);
