@@ -38,6 +38,10 @@ bool CanRewriteInPlace(std::FILE* file);
 // long offset ends on Windows); false with errno set on failure.
 bool SeekToEnd(std::FILE* file);
 
+// [any-thread] Gives the calling thread a name that the system's tools and debuggers
+// show (/proc/PID/task/*/comm on Linux; at most 15 bytes are kept there).
+void NameThisThread(const char* name);
+
 // [control-thread] SIGINT (Ctrl-C), SIGTERM and SIGHUP (the terminal closed) set a flag
 // instead of ending the process, so that the host can stop in order and save the state;
 // a second one, of any of the three kinds, ends the process at once, as that signal
@@ -58,6 +62,13 @@ const char* InterruptName();
 // waits (a few seconds at most) for this call.
 void InterruptHandled();
 
+// [control-thread] When standard input (descriptor 0) is closed, opens /dev/null (NUL
+// on Windows) as descriptor 0, so that no file, socket or pipe the tool or the plug-in
+// opens later takes that number and is read as stdin. RunTool calls it before anything
+// is opened.
+void OccupyClosedStdin();
+// [any-thread] Whether OccupyClosedStdin found standard input closed.
+bool StdinWasClosed();
 // [control-thread] Has stdout hand over every line as soon as it is written, also to a
 // file or a pipe (where the C library would otherwise collect output until exit), so
 // that a script that waits for a line sees it when it is printed. RunTool calls it
