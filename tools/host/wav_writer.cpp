@@ -88,9 +88,8 @@ bool WavWriter::Append(const std::int16_t* samples, std::size_t count) {
   // However fast the samples come (a file-mode stream runs many times faster than real
   // time), the header never falls more than a second of audio behind: before these
   // samples would take it past that, it is brought up to date.
-  if (rewritable_ && behind_bytes_ > 0 && behind_bytes_ + bytes > std::uint64_t{sample_rate_} * 2 &&
-      !UpdateAll())
-    return false;
+  const std::uint64_t interval_bytes = std::uint64_t{sample_rate_} * 2 * kHeaderInterval.count();
+  if (rewritable_ && behind_bytes_ > 0 && behind_bytes_ + bytes > interval_bytes && !UpdateAll()) return false;
   const std::size_t at = buffer_.size();
   buffer_.resize(at + count * 2, 0);
   if (samples)
