@@ -18,13 +18,20 @@ std::string Nested(std::size_t levels) { return Open(levels) + std::string(level
 
 TEST(DeepJson, ASetNestedTooDeepIsABadCommandLine) {
   const std::string too_deep = "--set nests arrays and objects deeper than 256 levels, more than the plug-in reads: '";
+  const std::string too_deep_inside =
+      "--set nests arrays and objects deeper than 255 levels, more than the plug-in reads inside the request "
+      "{\"set\":...} that carries it: '";
   const std::string not_object = "--set needs a JSON object such as {\"settings\":{...}}, not '";
   const struct {
     const char* what;
     std::string set;
     std::string error;  // how the error line begins; empty: taken
   } cases[] = {
-      {"256 levels, the most the plug-in reads", "{\"a\":" + Nested(255) + "}", ""},
+      // The plug-in reads the request {"set":text}, one level deeper than the text.
+      {"255 levels, the most the plug-in reads inside {\"set\":...}", "{\"a\":" + Nested(254) + "}", ""},
+      {"256 levels, 257 in the request", "{\"a\":" + Nested(255) + "}", too_deep_inside},
+      {"256 levels in a text that is the request", "{\"set\":" + Nested(255) + "}", ""},
+      {"257 levels in a text that is the request", "{\"set\":" + Nested(256) + "}", too_deep},
       {"257 levels", "{\"a\":" + Nested(256) + "}", too_deep + "{\"a\":" + Open(35) + "...'"},  // cut after 40 characters
       {"30,000 levels left open", Open(30000), too_deep},
       {"130,000 levels in an object", "{\"a\":" + Nested(130000) + "}", too_deep},

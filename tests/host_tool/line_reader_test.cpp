@@ -2,12 +2,21 @@
 // and what follows a long line is read as it should be.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "line_reader.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -71,6 +80,49 @@ TEST(BoundedLines, TheFirstNulByteIsFoundWhereverItIs) {
     ASSERT_EQ(lines.size(), c.nuls.size()) << c.what;
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].first_nul, c.nuls[i]) << c.what << ", line " << i;
   }
+}
+
+// A line that never ends (/dev/zero, a stream with no line end) never waits on a read,
+// so no signal breaks it off: the reader looks at the stop while it reads.
+TEST(BoundedLines, AStopEndsALineThatNeverEnds) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const std::string endless(1 << 20, 'x');
+  std::fwrite(endless.data(), 1, endless.size(), file);
+  std::rewind(file);
+  int looks = 0;
+  BoundedLine line;
+  EXPECT_TRUE(ReadBoundedLine(file, 4, line, [&looks] { return ++looks == 3; }));
+  EXPECT_EQ(looks, 3);
+  EXPECT_GT(line.bytes, 0u);
+  EXPECT_LT(line.bytes, endless.size()) << "read to the end past the stop";
+  EXPECT_EQ(line.read_error, 0);
+  std::fclose(file);
+}
+
+// A stream that cannot be read (a folder or a descriptor open for writing only as
+// stdin in json mode) ends with the read's error, not as an empty stream.
+TEST(BoundedLines, AFailedReadIsToldFromTheEnd) {
+  TempDir dir;
+  const std::string path = (dir.path() / "written").string();
+  std::fclose(std::fopen(path.c_str(), "w"));
+  // A stream for reading over a descriptor open for writing only, as `0>file` makes.
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  const int write_only = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(write_only, 0);
+  ASSERT_NE(dup2(write_only, fileno(file)), -1);  // (0 on Windows, the number on POSIX)
+  close(write_only);
+  BoundedLine line;
+  EXPECT_FALSE(ReadBoundedLine(file, 4, line));
+  EXPECT_EQ(line.read_error, EBADF);
+  std::fclose(file);
+
+  std::FILE* empty = std::tmpfile();  // the end of a stream read well is no error
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FALSE(ReadBoundedLine(empty, 4, line));
+  EXPECT_EQ(line.read_error, 0);
+  std::fclose(empty);
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ TEST(HostOptions, BadInputGivesOneClearError) {
       {{"--wav", "x.wav"}, "--wav needs --receive"},
       {{"--set", "notjson"}, "--set needs a JSON object such as {\"settings\":{...}}, not 'notjson'"},
       {{"--set", "[1]"}, "--set needs a JSON object such as {\"settings\":{...}}, not '[1]'"},
+      // Only a request's start may hold a byte-order mark: inside {"set":...} the plug-in
+      // refuses it.
+      {{"--set", "\xEF\xBB\xBF{\"settings\":{}}"},
+       "--set starts with a byte-order mark, which the plug-in refuses inside the request {\"set\":...} that "
+       "carries it: '\xEF\xBB\xBF{\"settings\":{}}'"},
       // The plug-in takes the folder as UTF-16: bytes with no such form are refused.
       {{"--state-dir", "st\xE4nde"},
        "--state-dir 'st\\xE4nde' is not valid UTF-8: the plug-in takes the folder's path as UTF-16, which cannot "
@@ -293,6 +298,9 @@ TEST(StatusView, GetAnswerAndRequests) {
   EXPECT_EQ(SetRequest(R"({"settings":{}})"), R"({"set":{"settings":{}}})");
   EXPECT_EQ(SetRequest(R"({"set":{"settings":{}}})"), R"({"set":{"settings":{}}})");
   EXPECT_EQ(SetRequest("[1]"), "");
+  // A text that is the request itself may start with a mark: the plug-in skips it there.
+  EXPECT_EQ(SetRequest("\xEF\xBB\xBF{\"set\":{}}"), "\xEF\xBB\xBF{\"set\":{}}");
+  EXPECT_EQ(SetRequest("\xEF\xBB\xBF{\"settings\":{}}"), "");
   std::string why;
   EXPECT_TRUE(AnswerOk(R"({"OK":{"command":"set"}})", why));
   EXPECT_FALSE(AnswerOk(R"({"ERROR":{"command":"set","message":"m"}})", why));

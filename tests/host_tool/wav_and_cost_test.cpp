@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "cost_meter.h"
 #include "preset_directory.h"
+#include "support/pipe_by_name.h"
 #include "support/temp_dir.h"
 #include "wav_writer.h"
 
@@ -141,6 +143,65 @@ TEST(WavWriter, TheHeaderIsBroughtUpToDateOnceASecond) {
   EXPECT_EQ(Le32(&bytes[76]), 18u);
   ASSERT_TRUE(wav.Close());
   EXPECT_EQ(Le32(&FileBytes(path)[76]), 18u);
+}
+
+// Faster than real time (a file-mode stream), a second of the clock is many seconds of
+// audio: the header never falls more than a second of audio behind the file, whatever
+// the clock says, and never claims a sample the file lacks.
+TEST(WavWriter, TheHeaderNeverFallsASecondOfAudioBehind) {
+  TempDir dir;
+  const auto path = dir.path() / "fast.wav";
+  const auto stopped = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  WavWriter wav([stopped] { return stopped; });
+  ASSERT_TRUE(wav.Open(Utf8FromPath(path)));
+  constexpr std::uint64_t kSecond = 192000 * 2;  // bytes of audio
+  const std::vector<std::int16_t> datagram(256, 7);
+  std::uint64_t updates = 0, last_claimed = 0;
+  for (int i = 0; i < 3 * 750 + 1; ++i) {  // 256 frames a datagram: 750 are a second
+    ASSERT_TRUE(wav.Append(datagram.data(), datagram.size())) << wav.Error();
+    const std::uint64_t in_file = std::filesystem::file_size(path) - kWavHeaderBytes;
+    std::ifstream in(path, std::ios::binary);
+    std::array<unsigned char, kWavHeaderBytes> header{};
+    in.read(reinterpret_cast<char*>(header.data()), header.size());
+    const std::uint64_t claimed = Le32(&header[76]);
+    ASSERT_LE(claimed, in_file) << "datagram " << i;
+    ASSERT_LE(in_file - claimed, kSecond) << "datagram " << i;
+    ASSERT_LE((i + 1) * 512u - claimed, kSecond) << "datagram " << i << ": a killed writer would lose more";
+    updates += claimed != last_claimed ? 1 : 0;
+    last_claimed = claimed;
+  }
+  EXPECT_EQ(updates, 3u);  // once a second of audio, not at every datagram
+  EXPECT_EQ(last_claimed, 3 * kSecond);
+  ASSERT_TRUE(wav.Close());
+  EXPECT_EQ(Le32(&FileBytes(path)[76]), (3 * 750 + 1) * 512u);
+}
+
+// A pipe (or FIFO) cannot seek: the WAV file goes through it as a stream whose sizes
+// are unknown, to the end, as WAV tools write to a pipe, however long it runs.
+TEST(WavWriter, ToAPipeTheStreamGoesToItsEndWithItsSizesUnknown) {
+  TempDir dir;
+  PipeByName pipe(dir.path());
+  ASSERT_TRUE(pipe.Ready());
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  WavWriter wav([&now] { return now; });
+  ASSERT_TRUE(wav.Open(Utf8FromPath(pipe.Path()))) << wav.Error();
+  std::vector<unsigned char> expected_samples;
+  const std::vector<std::int16_t> datagram(256, 0x0102);
+  for (int i = 0; i < 2000; ++i) {  // more than 2 s of audio, and 3 s of the clock
+    if (i % 700 == 0) now += WavWriter::kHeaderInterval;
+    ASSERT_TRUE(wav.Append(datagram.data(), datagram.size())) << "datagram " << i << ": " << wav.Error();
+    for (int k = 0; k < 256; ++k) expected_samples.insert(expected_samples.end(), {0x02, 0x01});
+  }
+  ASSERT_TRUE(wav.Close()) << wav.Error();
+  const std::vector<unsigned char> bytes = pipe.Bytes();
+  ASSERT_EQ(bytes.size(), kWavHeaderBytes + expected_samples.size());
+  const auto header = WavStreamHeader(192000);
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + kWavHeaderBytes),
+            std::vector<unsigned char>(header.begin(), header.end()));
+  EXPECT_EQ(Le32(&header[4]), 0xFFFFFFFFu);
+  EXPECT_EQ(Le32(&header[76]), 0xFFFFFFFFu);
+  EXPECT_EQ(Tag(header, 72), "data");
+  EXPECT_TRUE(std::equal(bytes.begin() + kWavHeaderBytes, bytes.end(), expected_samples.begin()));
 }
 
 TEST(CostMeter, NearestRankPercentiles) {

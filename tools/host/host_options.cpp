@@ -181,8 +181,10 @@ options (also as --option=value; an empty name is refused):
   --receive PORT      receive and check the stream on 127.0.0.1:PORT, 0 to 65535 (0: any
                       free port)
   --wav FILE          write what the receiver got as a 192 kHz 16-bit mono WAV file,
-                      its sizes brought up to date once a second, so that it is readable
-                      however the host ends
+                      its sizes brought up to date once a second and before they lag a
+                      second of audio, so that it is readable however the host ends; a
+                      pipe or FIFO, which cannot seek, gets the whole stream with its
+                      sizes unknown (0xFFFFFFFF), as WAV tools write to a pipe
   --quiet             no live status line
   -h, --help          this text
   -V, --version       the versions, then exit
@@ -190,8 +192,9 @@ json mode: each line of stdin is one request and gets one answer line on stdout;
   lines are skipped. A line longer than the plug-in's limit of 1 MiB is cut after
   1 MiB + 1 byte (which the plug-in refuses) and the rest of it is skipped; a line cut
   short by a stop signal is not sent; a line with a NUL byte is not sent at all and
-  counts as refused. It takes --plugin, --frames, --param, --state-dir, --preset-dir
-  and --log-level; every other option is refused.
+  counts as refused. A stdin that cannot be read (a folder, a descriptor open for
+  writing only) or is closed is an error. It takes --plugin, --frames, --param,
+  --state-dir, --preset-dir and --log-level; every other option is refused.
 exit status:
   0    clean: the stream arrived complete and exact (or no receiver was asked for);
        in json mode, no request was answered with an ERROR
@@ -199,14 +202,17 @@ exit status:
        the line "result: FAILED: ..." names every reason (nothing arrived,
        datagrams lost, samples differ, the WAV file not written, the state not
        saved, ...); in json mode, a request answered with an ERROR or a line
-       refused, or an error line: the state was not saved
-  2    a bad command line (an empty name, a count of 0 and a --set nested deeper
-       than 256 levels among them)
+       refused, a stdin that cannot be read, or an error line: the state was
+       not saved
+  2    a bad command line (an empty name, a count of 0 and a --set the plug-in
+       would refuse among them: one that nests deeper than 256 levels in the
+       request {"set":...} that carries it, or starts with a byte-order mark)
   3    the library cannot stream: it has no VORTAN_Plugin_Init, or its StartUpdate
        attached no timer, so its encoder can never start
   130  stopped by SIGINT (Ctrl-C), 143 by SIGTERM, 129 by SIGHUP (the terminal closed):
        each after an orderly stop that saves the state, and the summary, whose
-       last line says whether the state was saved; a second one of the three,
-       of any kind, ends the process at once
+       last line says whether the state was saved (also a stop that comes while
+       the stream is being closed); a second one of the three, of any kind, ends
+       the process at once
 )";
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -108,6 +109,7 @@ struct AudioFeed {
       : plugin(p), instance(i), frames(n), total_chunks(total), pacer(file_pacer), meter(n, total), fed(counter) {}
 
   void Run() {
+    hostplat::NameThisThread("qrnl-audio");
     AlignedChunk input(frames), output(frames);
     started = Clock::now();
     for (std::uint64_t k = 0; k < total_chunks && !stop.load(); ++k) {
@@ -180,6 +182,14 @@ bool StateSavedOrSaySo(const PluginHost& plugin) {
   if (plugin.StateSaved()) return true;
   ToolMessage("error: the state was not saved: the plug-in's save failed (its log says why)");
   return false;
+}
+
+// Whether reading stdin failed (a folder, a descriptor open only for writing), as
+// `cat` says so: with an error line. A stop signal that broke a read off is no failure.
+bool StdinUnreadable(const BoundedLine& last) {
+  if (last.read_error == 0 || hostplat::InterruptRequested()) return false;
+  ToolMessage(std::string("error: cannot read standard input: ") + std::strerror(last.read_error));
+  return true;
 }
 
 }  // namespace
@@ -347,7 +357,9 @@ int RunStream(const HostOptions& options) {
     if (!wav_ok) faults.push_back("the WAV file " + options.wav + " was not written completely");
   }
   std::printf("  per-chunk cost: %s\n", feed.meter.Summary().Text().c_str());
-  if (interrupted) {
+  // A stop that came once the audio was all fed, while the stream was being closed, is
+  // answered as one during the stream.
+  if (interrupted || hostplat::InterruptRequested()) {
     std::printf("result: interrupted by %s; the state was %s\n", hostplat::InterruptName(),
                 saved ? "saved" : "not saved");
     StdoutWritten();  // the stop signal's exit status holds; a failed write still says so
@@ -362,6 +374,10 @@ int RunStream(const HostOptions& options) {
 }
 
 int RunJson(const HostOptions& options) {
+  if (hostplat::StdinWasClosed()) {
+    ToolMessage("error: standard input is closed: json mode reads its requests from it");
+    return kExitFault;
+  }
   hostplat::InstallInterruptHandler();
   PluginHost plugin;
   std::string error;
@@ -372,7 +388,8 @@ int RunJson(const HostOptions& options) {
   if (const int code = OpenPlugin(plugin, options)) return code;
   bool any_error = false;
   BoundedLine line;
-  for (std::uint64_t number = 1; !hostplat::InterruptRequested() && ReadBoundedLine(stdin, kRequestLimit + 1, line);
+  for (std::uint64_t number = 1;
+       !hostplat::InterruptRequested() && ReadBoundedLine(stdin, kRequestLimit + 1, line, hostplat::InterruptRequested);
        ++number) {
     // A stop signal ends the read where it is: what came of the line is not a request.
     if (hostplat::InterruptRequested() || std::ferror(stdin)) break;
@@ -401,7 +418,7 @@ int RunJson(const HostOptions& options) {
     hostplat::InterruptHandled();
     return hostplat::InterruptExitCode();
   }
-  return any_error || !saved || !StdoutWritten() ? kExitFault : kExitClean;
+  return StdinUnreadable(line) || any_error || !saved || !StdoutWritten() ? kExitFault : kExitClean;
 }
 
 int RunVersion(const HostOptions& options) {

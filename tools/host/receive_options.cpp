@@ -79,9 +79,11 @@ options (also as --option=value; an empty name is refused):
   --seconds S         stop after S whole seconds, 1 to 86400 (a day; default: at
                       Ctrl-C, SIGTERM or SIGHUP)
   --wav FILE          write what arrived as a 192 kHz 16-bit mono WAV file, its sizes
-                      brought up to date once a second, so that it is readable however
-                      the receiver ends; past 4 GiB (3.1 hours) it becomes an RF64 file,
-                      which sox reads
+                      brought up to date once a second and before they lag a second of
+                      audio, so that it is readable however the receiver ends; past
+                      4 GiB (3.1 hours) it becomes an RF64 file, which sox reads; a pipe
+                      or FIFO, which cannot seek, gets the whole stream with its sizes
+                      unknown (0xFFFFFFFF), as WAV tools write to a pipe
   -h, --help          this text
   -V, --version       the version, then exit
 exit status:

@@ -92,22 +92,48 @@ std::string DestinationsRequest(const std::vector<std::pair<std::string, int>>& 
   return buffer.GetString();
 }
 
+namespace {
+
+// The request that carries `text`, which must parse as a JSON object into `doc`: the
+// text itself when it already is a "set" request, else the text inside {"set":...}.
+std::string RequestFor(const std::string& text, const JsonDocument& doc) {
+  if (doc.MemberCount() == 1 && doc.MemberBegin()->name == "set") return text;
+  return "{\"set\":" + text + "}";
+}
+
+std::string TooDeep(int levels, const std::string& text) {
+  // Said without the text itself, which may run to the command line's limit.
+  return "nests arrays and objects deeper than " + std::to_string(levels) + " levels, more than the plug-in reads" +
+         (levels < kMaxJsonDepth ? " inside the request {\"set\":...} that carries it" : "") + ": '" +
+         OneLine(text, 40) + "'";
+}
+
+}  // namespace
+
 std::string SetTextFault(const std::string& text) {
   JsonDocument doc;
   const JsonParseResult read = ParseJson(text, doc);
-  // Said without the text itself, which may run to the command line's limit.
-  if (read.failure == JsonParseFailure::kTooDeep)
-    return "nests arrays and objects deeper than " + std::to_string(kMaxJsonDepth) +
-           " levels, more than the plug-in reads: '" + OneLine(text, 40) + "'";
+  if (read.failure == JsonParseFailure::kTooDeep) return TooDeep(kMaxJsonDepth, text);
   if (!read || !doc.IsObject()) return "needs a JSON object such as {\"settings\":{...}}, not '" + text + "'";
-  return {};
+  // The plug-in reads the request, not the text: inside {"set":...} the text is one
+  // level deeper, and a byte-order mark is no longer at the start, where alone it is
+  // skipped.
+  JsonDocument sent;
+  const JsonParseResult read_sent = ParseJson(RequestFor(text, doc), sent);
+  if (read_sent) return {};
+  if (read_sent.failure == JsonParseFailure::kTooDeep) return TooDeep(kMaxJsonDepth - 1, text);
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+    return "starts with a byte-order mark, which the plug-in refuses inside the request {\"set\":...} that "
+           "carries it: '" + OneLine(text, 40) + "'";
+  return std::string("is refused by the plug-in inside the request {\"set\":...} that carries it (") +
+         JsonParseErrorText(read_sent) + "): '" + OneLine(text, 40) + "'";
 }
 
 std::string SetRequest(const std::string& text) {
+  if (!SetTextFault(text).empty()) return {};
   JsonDocument doc;
-  if (!ParseJson(text, doc) || !doc.IsObject()) return {};
-  if (doc.MemberCount() == 1 && doc.MemberBegin()->name == "set") return text;
-  return "{\"set\":" + text + "}";
+  ParseJson(text, doc);
+  return RequestFor(text, doc);
 }
 
 bool AnswerOk(const std::string& answer, std::string& why) {

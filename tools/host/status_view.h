@@ -25,10 +25,12 @@ bool ChangeReported(const std::string& change_answer);
 // [any-thread] The text of the JSON request that sets the destinations (all on).
 std::string DestinationsRequest(const std::vector<std::pair<std::string, int>>& dests);
 
-// [any-thread] Why `text` cannot be a --set: "" when it is a JSON object that the
-// plug-in's own reader takes (strict JSON in UTF-8, at most kMaxJsonDepth levels),
-// else the rest of the error line after "--set ". No text, however deeply nested,
-// reaches the stack: the reader is iterative.
+// [any-thread] Why `text` cannot be a --set: "" when it is a JSON object and the request
+// that carries it (SetRequest) is one the plug-in's own reader takes (strict JSON in
+// UTF-8, at most kMaxJsonDepth levels: a text wrapped in {"set":...} at most one level
+// less, and with no byte-order mark, which only the start of a request may hold), else
+// the rest of the error line after "--set ". No text, however deeply nested, reaches
+// the stack: the reader is iterative.
 std::string SetTextFault(const std::string& text);
 
 // [any-thread] A "set" request for `text`: the text itself when it already is one

@@ -6,6 +6,7 @@
 #include "tool_platform.h"
 
 int RunTool(const std::vector<std::string>& args) {
+  hostplat::OccupyClosedStdin();
   hostplat::LineBufferStdout();
   hostplat::IgnoreWriteSignals();
   SetToolName(kToolName);

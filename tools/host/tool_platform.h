@@ -30,9 +30,17 @@ void* LibrarySymbol(void* library, const char* name);
 void* LoadedLibrarySymbol(const std::string& path, const char* name);
 // [any-thread] std::fopen of the file at `path` (UTF-8).
 std::FILE* OpenFile(const std::string& path, const char* mode);
+// [any-thread] Whether bytes already written to `file` can be written again in place:
+// true for a regular file (or a disk); false for a pipe, a FIFO, a socket, a terminal
+// or another device, whose writes only ever go on (a seek fails, or means nothing).
+bool CanRewriteInPlace(std::FILE* file);
 // [any-thread] Moves `file`'s position to its end, also past 2 GiB (where std::fseek's
 // long offset ends on Windows); false with errno set on failure.
 bool SeekToEnd(std::FILE* file);
+
+// [any-thread] Gives the calling thread a name that the system's tools and debuggers
+// show (/proc/PID/task/*/comm on Linux; at most 15 bytes are kept there).
+void NameThisThread(const char* name);
 
 // [control-thread] SIGINT (Ctrl-C), SIGTERM and SIGHUP (the terminal closed) set a flag
 // instead of ending the process, so that the host can stop in order and save the state;
@@ -54,6 +62,13 @@ const char* InterruptName();
 // waits (a few seconds at most) for this call.
 void InterruptHandled();
 
+// [control-thread] When standard input (descriptor 0) is closed, opens /dev/null (NUL
+// on Windows) as descriptor 0, so that no file, socket or pipe the tool or the plug-in
+// opens later takes that number and is read as stdin. RunTool calls it before anything
+// is opened.
+void OccupyClosedStdin();
+// [any-thread] Whether OccupyClosedStdin found standard input closed.
+bool StdinWasClosed();
 // [control-thread] Has stdout hand over every line as soon as it is written, also to a
 // file or a pipe (where the C library would otherwise collect output until exit), so
 // that a script that waits for a line sees it when it is printed. RunTool calls it

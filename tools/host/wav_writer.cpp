@@ -52,11 +52,19 @@ std::array<unsigned char, kWavHeaderBytes> WavHeader(std::uint64_t data_bytes, s
   return h;
 }
 
+std::array<unsigned char, kWavHeaderBytes> WavStreamHeader(std::uint32_t sample_rate) {
+  auto h = WavHeader(0, sample_rate);
+  Put32(h.data() + 4, 0xFFFFFFFFu);
+  Put32(h.data() + 76, 0xFFFFFFFFu);
+  return h;
+}
+
 bool WavWriter::Open(const std::string& path, std::uint32_t sample_rate) {
   Close();
   ok_ = true;
   error_.clear();
   written_bytes_ = 0;
+  behind_bytes_ = 0;
   buffer_.clear();
   errno = 0;
   file_ = hostplat::OpenFile(path, "wb");
@@ -66,24 +74,29 @@ bool WavWriter::Open(const std::string& path, std::uint32_t sample_rate) {
   // file, not even after a file-size limit or a full disk cut a write short.
   std::setvbuf(file_, nullptr, _IONBF, 0);
   sample_rate_ = sample_rate;
+  rewritable_ = hostplat::CanRewriteInPlace(file_);
   buffer_.reserve(kBufferBytes);
   header_due_ = now_() + kHeaderInterval;
-  const auto header = WavHeader(0, sample_rate_);
+  const auto header = rewritable_ ? WavHeader(0, sample_rate_) : WavStreamHeader(sample_rate_);
   if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) return Fail();
   return true;
 }
 
 bool WavWriter::Append(const std::int16_t* samples, std::size_t count) {
   if (!file_ || !ok_) return false;
+  const std::uint64_t bytes = std::uint64_t{count} * 2;
+  // However fast the samples come (a file-mode stream runs many times faster than real
+  // time), the header never falls more than a second of audio behind: before these
+  // samples would take it past that, it is brought up to date.
+  const std::uint64_t interval_bytes = std::uint64_t{sample_rate_} * 2 * kHeaderInterval.count();
+  if (rewritable_ && behind_bytes_ > 0 && behind_bytes_ + bytes > interval_bytes && !UpdateAll()) return false;
   const std::size_t at = buffer_.size();
   buffer_.resize(at + count * 2, 0);
   if (samples)
     for (std::size_t i = 0; i < count; ++i) Put16(&buffer_[at + 2 * i], static_cast<std::uint16_t>(samples[i]));
+  behind_bytes_ += bytes;
   if (buffer_.size() >= kBufferBytes && !WriteBuffer()) return false;
-  if (const auto now = now_(); now >= header_due_) {
-    header_due_ = now + kHeaderInterval;
-    return WriteBuffer() && UpdateHeader();
-  }
+  if (rewritable_ && now_() >= header_due_) return UpdateAll();
   return true;
 }
 
@@ -92,7 +105,7 @@ bool WavWriter::Close() {
   // After a failed write the header still gets the sizes of what reached the file: an
   // in-place write of 80 bytes needs no room a limit or a full disk could refuse.
   if (ok_) WriteBuffer();
-  UpdateHeader();
+  if (rewritable_) UpdateHeader();
   errno = 0;
   if (std::fclose(file_) != 0) Fail();
   file_ = nullptr;
@@ -108,6 +121,12 @@ bool WavWriter::WriteBuffer() {
   const bool all = taken == buffer_.size();
   buffer_.clear();
   return all || Fail();
+}
+
+bool WavWriter::UpdateAll() {
+  header_due_ = now_() + kHeaderInterval;
+  behind_bytes_ = 0;
+  return WriteBuffer() && UpdateHeader();
 }
 
 bool WavWriter::UpdateHeader() {

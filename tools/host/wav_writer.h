@@ -4,10 +4,13 @@
 // of WAV that sox reads. Its header keeps room for that from the start (a "JUNK" chunk
 // that becomes "ds64"), so the samples never move.
 //
-// The header's sizes are brought up to date at least once a second while samples come
-// (80 bytes written in place), so a writer that is killed, or that stops at a file-size
-// limit or a full disk, leaves a file whose header covers the samples written up to
-// then: never one that says it holds nothing.
+// The header's sizes are brought up to date at least once a second while samples come,
+// and before the samples not yet counted in it pass a second of audio (80 bytes written
+// in place), so a writer that is killed, or that stops at a file-size limit or a full
+// disk, leaves a file whose header covers the samples written up to then, all but at
+// most a second of them however fast they came: never one that says it holds nothing.
+// A file that cannot be written in place (a pipe, a FIFO) gets the stream form instead:
+// its sizes unknown, as WAV tools write to a pipe, and the samples up to its end.
 #pragma once
 
 #include <array>
@@ -29,13 +32,19 @@ inline constexpr std::uint64_t kRiffDataLimit = 0xFFFFFFFFull - (kWavHeaderBytes
 // with the 64-bit sizes in "ds64" and 0xFFFFFFFF in the 32-bit fields.
 std::array<unsigned char, kWavHeaderBytes> WavHeader(std::uint64_t data_bytes, std::uint32_t sample_rate);
 
+// [any-thread] The header of a stream whose length is not known while it is written:
+// that of WavHeader(0, sample_rate) with both 32-bit sizes 0xFFFFFFFF, which readers
+// take as "up to the end of the stream".
+std::array<unsigned char, kWavHeaderBytes> WavStreamHeader(std::uint32_t sample_rate);
+
 // The writer's view of time (the steady clock; tests hand in their own).
 using WavClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Not thread-safe: one thread at a time uses a writer.
 class WavWriter {
  public:
-  static constexpr std::chrono::seconds kHeaderInterval{1};  // the header lags at most this
+  // The header lags at most this much time, and at most this much audio.
+  static constexpr std::chrono::seconds kHeaderInterval{1};
   static constexpr std::size_t kBufferBytes = 64 * 1024;     // samples kept before a write
 
   explicit WavWriter(WavClock now = [] { return std::chrono::steady_clock::now(); }) : now_(std::move(now)) {}
@@ -43,7 +52,8 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  // Creates (or replaces) the file at `path` (UTF-8) and writes a provisional header;
+  // Creates (or replaces) the file at `path` (UTF-8) and writes a provisional header
+  // (or, to a pipe or other file that cannot be written in place, WavStreamHeader);
   // false on failure, with Error() saying why.
   bool Open(const std::string& path, std::uint32_t sample_rate = 192000);
   // Appends samples (little-endian); false once a write failed. Silence: `samples` null.
@@ -61,12 +71,17 @@ class WavWriter {
   bool WriteBuffer();
   // Writes the header for the samples the system has (in place, at the file's start).
   bool UpdateHeader();
+  // Hands every kept sample to the system, then writes the header; the next update is
+  // due a second from now, or a second of audio from now.
+  bool UpdateAll();
   bool Fail();  // keeps the system's text for the first failure; always false
 
   WavClock now_;
   std::FILE* file_ = nullptr;
   std::uint32_t sample_rate_ = 0;
   std::uint64_t written_bytes_ = 0;  // of samples, taken by the system
+  std::uint64_t behind_bytes_ = 0;   // of samples appended since the header's last update
+  bool rewritable_ = false;          // the header can be written again in place
   std::vector<unsigned char> buffer_;
   std::chrono::steady_clock::time_point header_due_{};
   bool ok_ = true;
