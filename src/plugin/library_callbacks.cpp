@@ -18,8 +18,9 @@ namespace {
 // One set per process. The library stays loaded once loaded (it pins itself), so the
 // set lives until the process ends, and it is never destroyed
 // (platform/never_destroyed.h): a clean-up at exit that locked or destroyed the mutex
-// could wait for ever for a thread that the exit killed while it held it. There is nothing to release either:
-// the encoder library stays loaded until the process ends too.
+// could wait for ever for a thread that the exit killed while it held it. There is
+// nothing to release either: the encoder library stays loaded until the process ends
+// too.
 struct LibraryGlobals {
   // Serialises StaticInit and StaticExit. Recursive for the host's log function: for a
   // line that the initialisation writes under the lock, the function may call
