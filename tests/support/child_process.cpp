@@ -40,10 +40,20 @@ bool ChildProcess::Start(const std::filesystem::path& program,
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    error = "CreateProcessW failed with error " + std::to_string(GetLastError());
-    return false;
+  // ERROR_INTERNAL_ERROR: the new process ended before it could begin, before any code
+  // of the program ran (seen rarely under wine on a loaded machine). Nothing a check
+  // looks at has happened yet, so the start is tried again, a few times at most.
+  constexpr int kStartAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       nullptr, &startup, &process))
+      break;
+    const DWORD failed = GetLastError();
+    if (failed != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
+      error = "CreateProcessW failed with error " + std::to_string(failed) + " (attempt " +
+              std::to_string(attempt) + ")";
+      return false;
+    }
   }
   CloseHandle(process.hThread);
   process_ = reinterpret_cast<std::intptr_t>(process.hProcess);
