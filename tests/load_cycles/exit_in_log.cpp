@@ -68,10 +68,12 @@ int RunExitInLogChild(const Options& options) {
 }
 
 int RunExitInLog(const Options& options) {
+  int wine_reruns_left = 1;
   for (int i = 0; i < kExits; ++i) {
     std::string error;
-    const int code = RunSelf({"exit-in-log-child", "--row", std::to_string(i), "--source", options.source.string()},
-                             kChildDeadline, error);
+    const int code =
+        RunSelfToExit({"exit-in-log-child", "--row", std::to_string(i), "--source", options.source.string()},
+                      kChildDeadline, wine_reruns_left, error);
     if (code != kExitCode) {
       Say("FAILED: exit " + std::to_string(i + 1) + " of " + std::to_string(kExits) + ": " +
           (code == -1 ? error : "exit code " + std::to_string(code) + " instead of 3"));

@@ -71,9 +71,11 @@ int RunExitChild(const Options& options) {
 }
 
 int RunExitRace(const Options& options) {
+  int wine_reruns_left = 1;
   for (int i = 1; i <= kExits; ++i) {
     std::string error;
-    const int code = RunSelf({"exit-child", "--source", options.source.string()}, kChildDeadline, error);
+    const int code =
+        RunSelfToExit({"exit-child", "--source", options.source.string()}, kChildDeadline, wine_reruns_left, error);
     if (code != kExitCode) {
       Say("FAILED: exit " + std::to_string(i) + " of " + std::to_string(kExits) + ": " +
           (code == -1 ? error : "exit code " + std::to_string(code) + " instead of 3"));

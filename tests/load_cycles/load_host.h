@@ -37,6 +37,8 @@ void* LibraryExport(void* library, const char* name);
 // [control-thread] Whether the library file at `path` is loaded in this process (takes
 // no reference).
 bool IsLoaded(const std::filesystem::path& path);
+// [any-thread] Whether this program runs under wine (never on Linux).
+bool RunsUnderWine();
 
 // Whether the platform's loader removes "name/.." from a path as text before it looks at
 // the disk (Windows), rather than going up from wherever "name" leads (POSIX).

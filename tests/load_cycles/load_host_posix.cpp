@@ -37,6 +37,8 @@ bool IsLoaded(const std::filesystem::path& path) {
 
 const bool kTextualDotDot = false;
 
+bool RunsUnderWine() { return false; }
+
 bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& link, bool folder) {
   std::error_code error;
   if (folder) std::filesystem::create_directory_symlink(target, link, error);

@@ -31,6 +31,11 @@ bool IsLoaded(const std::filesystem::path& path) {
 
 const bool kTextualDotDot = true;
 
+bool RunsUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& link, bool folder) {
   const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
