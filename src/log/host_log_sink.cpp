@@ -9,23 +9,12 @@
 #include "log/thread_log_context.h"
 #include "platform/never_destroyed.h"
 #include "platform/process_end.h"
+#include "platform/scoped_flag.h"
 #include "text/utf8.h"
 
 namespace {
 
 NeverDestroyed<CHostLogSink> g_hostLogSink;  // built when the library is loaded
-
-// Marks the host's function as running on this thread for the length of one call.
-class DeliveryScope {
- public:
-  explicit DeliveryScope(bool& delivering) : delivering_(delivering) { delivering_ = true; }
-  ~DeliveryScope() { delivering_ = false; }
-  DeliveryScope(const DeliveryScope&) = delete;
-  DeliveryScope& operator=(const DeliveryScope&) = delete;
-
- private:
-  bool& delivering_;
-};
 
 }  // namespace
 
@@ -41,7 +30,7 @@ void CHostLogSink::Write(const CLogRecord& record) {
   const char* context = ThreadLogContextText();
   const std::size_t contextLength = std::strlen(context);
   const HostLogCallback callback = installed_.callback;
-  DeliveryScope delivery(delivering_);
+  const ScopedFlag delivery(delivering_);  // the host's function runs on this thread
   if (contextLength == 0 || message.compare(0, contextLength, context) == 0) {
     callback(level, message.c_str());
     return;

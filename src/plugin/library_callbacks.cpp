@@ -9,6 +9,7 @@
 #include "log/log_setup.h"
 #include "platform/never_destroyed.h"
 #include "platform/process_end.h"
+#include "platform/scoped_flag.h"
 #include "plugin/callback_frame.h"
 #include "plugin/library_globals.h"
 #include "plugin/plugin_callbacks.h"
@@ -51,10 +52,7 @@ constexpr std::size_t kVarsLevelOffset = 0x158;
 
 // With the library's lock held and the count just raised from 0.
 void Initialise() {
-  struct Running {
-    Running() { g_library.initialising = true; }
-    ~Running() { g_library.initialising = false; }
-  } running;
+  const ScopedFlag running(g_library.initialising);
   // A failed or interrupted initialisation must not leave an older success behind for
   // later calls to report.
   g_library.cached_result = false;
