@@ -104,7 +104,7 @@ void PrepareLoggersForInstance() {
 void ParkHostLogging() {
   Parked& parked = g_parked.Get();
   parked.function = CHostLogSink::Instance().Park();
-  // After the sink's lock is let go; the host may unload the module once this returns.
+  // Before StaticExit returns: the host may unload the module from then on.
   parked.watched = InModule(parked.function) &&
                    platform::WatchModuleStay(AddressOf(parked.function.callback), parked.function.module);
   const LevelWord before = ChangeLevel(kFreshLoadLevel);
