@@ -395,9 +395,10 @@ typedef struct PluginDescriptor {
    * connected while the count is 0 is parked only by a StaticExit that brings it to 0
    * again.
    * Calls that wait for a line in delivery on another thread: SetLoggerCallback, the
-   * StaticExit that brings the count to 0, the StaticInit that raises it from 0, and
-   * every call that writes a line (any callback may; DeleteInstance and StopUpdate
-   * deliver the lines the audio thread queued). So the log function must return without
+   * StaticExit that brings the count to 0, the StaticInit that raises it from 0 (and any
+   * StaticInit or StaticExit while one of those two runs on another thread), and every
+   * call that writes a line (any callback may; DeleteInstance and StopUpdate deliver the
+   * lines the audio thread queued). So the log function must return without
    * waiting for a thread that may be calling into the library: a SendMessage to a UI
    * thread that is inside DeleteInstance, say, never returns. On the log function's own
    * thread these calls do not wait for the line in delivery: they take effect at once,

@@ -8,13 +8,14 @@
 // - Windows: the loader's DLL notifications (ntdll's LdrRegisterDllNotification, looked
 //   up at run time). An unload notice with the watched module's base ends the span.
 // - POSIX (glibc): dl_iterate_phdr. It counts every unload of the process (dlpi_subs)
-//   and lists the objects of the caller's namespace in the order they were loaded; an
-//   object loaded again comes after every object that stayed. So the module stayed when
-//   nothing at all was unloaded since the span began, when it is the main program, or
-//   when it comes before an object that never unloads and was loaded before the span
-//   began: this module's own object (the plug-in stays once loaded) or a library it
-//   loaded for good (PlatformLoadLibrary, the encoder library). Anything else it cannot
-//   tell: a module loaded after all of those, while something was unloaded in the span.
+//   and lists the objects of the caller's namespace (dlmopen) in the order they were
+//   loaded, the main program first in its own; an object loaded again comes after every
+//   object that stayed. So the module stayed when nothing at all was unloaded since the
+//   span began, or when it comes before an object that never unloads and was loaded
+//   before the span began: this module's own object (the plug-in stays once loaded) or
+//   a library it loaded for good (PlatformLoadLibrary: the encoder library). Anything
+//   else it cannot tell: a module loaded after all of those, or one of another
+//   namespace, while something was unloaded in the span.
 // Where the facts cannot decide, the answer is no.
 //
 // One module is watched at a time. Nothing here calls what lies at an address.

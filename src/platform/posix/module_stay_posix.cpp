@@ -1,6 +1,5 @@
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/auxv.h>
 
 #include <algorithm>
 #include <array>
@@ -33,13 +32,11 @@ struct Walk {
   // Objects that never unload and were loaded before the span began.
   std::array<std::uintptr_t, kMostLibraries + 1> anchors{};
   std::size_t anchor_count = 0;
-  std::uintptr_t program_headers = 0;  // the main program's
 
   bool counted = false;
   unsigned long long subs = 0;
   long index = 0;
   long function_at = -1;
-  bool function_in_program = false;
   long last_anchor_at = -1;
 };
 
@@ -60,10 +57,7 @@ int Visit(dl_phdr_info* info, std::size_t size, void* data) {
   if (size < offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs) return 1;
   walk.counted = true;
   walk.subs = info->dlpi_subs;
-  if (walk.function_at < 0 && Holds(*info, walk.function)) {
-    walk.function_at = walk.index;
-    walk.function_in_program = reinterpret_cast<std::uintptr_t>(info->dlpi_phdr) == walk.program_headers;
-  }
+  if (walk.function_at < 0 && Holds(*info, walk.function)) walk.function_at = walk.index;
   for (std::size_t i = 0; i < walk.anchor_count; ++i)
     if (Holds(*info, walk.anchors[i])) walk.last_anchor_at = walk.index;
   ++walk.index;
@@ -96,7 +90,6 @@ bool NativeModuleStayed(const void* address) {
   if (!g_watching.exchange(false)) return false;
   Walk walk;
   walk.function = reinterpret_cast<std::uintptr_t>(address);
-  walk.program_headers = static_cast<std::uintptr_t>(getauxval(AT_PHDR));
   // This module's own object: the plug-in never unloads (-z nodelete).
   walk.anchors[walk.anchor_count++] = reinterpret_cast<std::uintptr_t>(&NativeModuleStayed);
   const std::size_t libraries = std::min(g_librariesAtWatch.load(), kMostLibraries);
@@ -104,11 +97,11 @@ bool NativeModuleStayed(const void* address) {
     if (const std::uintptr_t inside = g_libraries[i].load()) walk.anchors[walk.anchor_count++] = inside;
   Run(walk);
   if (!walk.counted || walk.function_at < 0) return false;
-  // Nothing unloaded at all; or the main program, which never unloads; or an object that
-  // was loaded before one that never unloads and was there before the span, so it has
-  // been there since: an object loaded again would come after both.
-  return walk.subs == g_subsAtWatch.load() || walk.function_in_program ||
-         walk.function_at <= walk.last_anchor_at;
+  // Nothing unloaded at all; or an object loaded before one that never unloads and was
+  // there before the span (or that one itself), so it has been there since: an object
+  // loaded again would come after both. The list is the caller's namespace's: the main
+  // program, first in its own, counts so; an object of another namespace is not in it.
+  return walk.subs == g_subsAtWatch.load() || walk.function_at <= walk.last_anchor_at;
 }
 
 void NoteLibraryLoadedForGood(void* library) {
