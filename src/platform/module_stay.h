@@ -28,14 +28,16 @@ namespace platform {
 // [control-thread] Readies the watch: on Windows, registers for the loader's notices,
 // once per process (takes the loader's locks for a moment, so the caller holds no lock
 // that a thread inside the loader may wait for); on POSIX nothing. Call it when a
-// module may be watched later; WatchModuleStay does it too when it was not done.
+// module may be watched later, before WatchModuleStay.
 void PrepareModuleStayWatch();
 
 // [control-thread] Begins the span: from now on, watches `module`, which held `address`
-// when it was found (ModuleOfAddress). Replaces any earlier watch. False when the
-// address lies in that module no longer, or the loader cannot be watched: then no later
-// answer says that it stayed. Takes none of the loader's locks that its callbacks run
-// under (the caller may hold a lock that such a callback waits for).
+// when it was found (ModuleOfAddress) and which its owner kept loaded since. Replaces
+// any earlier watch. False when the address lies in no loaded module any more (Windows:
+// in that module's image), or the loader cannot be watched (the watch was not readied,
+// the loader lacks what it needs): then no later answer says that it stayed. Takes none
+// of the loader's locks that its callbacks run under (the caller may hold a lock that
+// such a callback waits for).
 bool WatchModuleStay(const void* address, const CodeModule& module);
 
 // [control-thread] Whether the loader's facts show that the watched module has stayed
