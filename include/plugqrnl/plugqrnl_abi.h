@@ -389,18 +389,18 @@ typedef struct PluginDescriptor {
    * unload does not undo it. The library notes the module that holds the function when
    * it is connected. A host may unload that module after the StaticExit that brought the
    * count to 0 (which parked the function: it comes back only when its module stayed
-   * loaded, see StaticInit). In any other case, and always when another user of the library may share
-   * the process (one that holds a count while this host unloads cannot be told apart), a
-   * host connects null (or another function) before it unloads the module. A function
-   * connected while the count is 0 is parked only by a StaticExit that brings it to 0
-   * again.
+   * loaded, see StaticInit). In any other case, and always when another user of the
+   * library may share the process (one that holds a count while this host unloads
+   * cannot be told apart), a host connects null (or another function) before it unloads
+   * the module. A function connected while the count is 0 is parked only by a StaticExit
+   * that brings it to 0 again.
    * Calls that wait for a line in delivery on another thread: SetLoggerCallback, the
    * StaticExit that brings the count to 0, the StaticInit that raises it from 0 (and any
    * StaticInit or StaticExit while one of those two runs on another thread), and every
    * call that writes a line (any callback may; DeleteInstance and StopUpdate deliver the
-   * lines the audio thread queued). So the log function must return without
-   * waiting for a thread that may be calling into the library: a SendMessage to a UI
-   * thread that is inside DeleteInstance, say, never returns. On the log function's own
+   * lines the audio thread queued). So the log function must return without waiting
+   * for a thread that may be calling into the library: a SendMessage to a UI thread that
+   * is inside DeleteInstance, say, never returns. On the log function's own
    * thread these calls do not wait for the line in delivery: they take effect at once,
    * and no later line reaches a function disconnected or parked so; HostLogCallback says
    * which of them the log function may call, and when.

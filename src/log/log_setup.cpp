@@ -105,8 +105,9 @@ void ParkHostLogging() {
   Parked& parked = g_parked.Get();
   parked.function = CHostLogSink::Instance().Park();
   // Before StaticExit returns: the host may unload the module from then on.
-  parked.watched = InModule(parked.function) &&
-                   platform::WatchModuleStay(AddressOf(parked.function.callback), parked.function.module);
+  parked.watched =
+      InModule(parked.function) &&
+      platform::WatchModuleStay(AddressOf(parked.function.callback), parked.function.module);
   const LevelWord before = ChangeLevel(kFreshLoadLevel);
   parked.level_change = ChangeOf(before) + 1;
   parked.level = LevelOf(before);

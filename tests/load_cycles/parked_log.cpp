@@ -48,7 +48,8 @@ struct LogTarget {
 // The host's log function in this program itself.
 std::atomic<long> g_program_family_lines{0};
 void ProgramLog(std::int32_t, const char* text) {
-  if (text != nullptr && std::strstr(text, kHostFamilyLine) != nullptr) g_program_family_lines.fetch_add(1);
+  if (text != nullptr && std::strstr(text, kHostFamilyLine) != nullptr)
+    g_program_family_lines.fetch_add(1);
 }
 long ProgramFamilyLines() { return g_program_family_lines.load(); }
 constexpr LogTarget kProgramLog{&ProgramLog, &ProgramFamilyLines};
@@ -78,7 +79,8 @@ class LogModule {
   bool LoadAt(const std::string& name, std::uintptr_t base, std::string& error) {
     if (!Load(name, error)) return false;
     if (Base() == base) return true;
-    error = "the loader put " + file_.filename().string() + " elsewhere than the module unloaded before it";
+    error = "the loader put " + file_.filename().string() +
+            " elsewhere than the module unloaded before it";
     return false;
   }
   // Unloads the module; false when it is still loaded afterwards.
@@ -296,7 +298,8 @@ std::string OwnNamespace(const Options& options) {
   Plugin plugin;
   LogModule module;
   std::string error;
-  if (!AttachPlugin(OpenLibraryInOwnNamespace(options.source / kPluginFile, error), plugin, error) ||
+  if (!AttachPlugin(OpenLibraryInOwnNamespace(options.source / kPluginFile, error), plugin,
+                    error) ||
       !module.Load(kLogModule, error))
     return error;
   const std::uintptr_t base = module.Base();
@@ -338,22 +341,27 @@ const std::vector<RowCase>& Rows() {
       {"kept-module-scan-unloads", "keeps its lines and level",
        bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kModule, true)},
       {"module-after-encoder-scan-unloads",
-       kEveryModuleCanBePlaced ? "keeps its lines and level" : "cannot be placed: dropped, starts at INFO",
+       kEveryModuleCanBePlaced ? "keeps its lines and level"
+                               : "cannot be placed: dropped, starts at INFO",
        bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kModuleAfterEncoder,
                   kEveryModuleCanBePlaced)},
-      {"reload-check-first", "calls nothing old, starts at INFO", bind_front(Reload, false, nullptr)},
-      {"reload-static-init-first", "calls nothing old, starts at INFO", bind_front(Reload, true, nullptr)},
+      {"reload-check-first", "calls nothing old, starts at INFO",
+       bind_front(Reload, false, nullptr)},
+      {"reload-static-init-first", "calls nothing old, starts at INFO",
+       bind_front(Reload, true, nullptr)},
       {"reload-module-at-its-base", "never calls the function, starts at INFO",
        bind_front(Reload, true, kLogModule)},
       {"reload-twin-at-its-base", "never calls the function, starts at INFO",
        bind_front(Reload, true, kTwinModule)},
-      {"second-user-after-unload", "never calls the gone function", bind_front(SecondUser, nullptr, false)},
+      {"second-user-after-unload", "never calls the gone function",
+       bind_front(SecondUser, nullptr, false)},
       {"second-user-twin-module-loaded", "never calls the gone function",
        bind_front(SecondUser, kTwinModule, false)},
       {"second-user-module-reloaded", "never calls the earlier function",
        bind_front(SecondUser, kLogModule, true)},
       {"runtime-function-same-load", "comes back", bind_front(RuntimeFunction, false)},
-      {"runtime-function-after-init", "is dropped, starts at INFO", bind_front(RuntimeFunction, true)},
+      {"runtime-function-after-init", "is dropped, starts at INFO",
+       bind_front(RuntimeFunction, true)},
 #ifndef _WIN32
       {"own-namespace-module-reloaded", "never calls the function, starts at INFO", OwnNamespace},
 #endif

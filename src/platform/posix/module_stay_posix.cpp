@@ -94,7 +94,8 @@ bool NativeModuleStayed(const void* address) {
   walk.anchors[walk.anchor_count++] = reinterpret_cast<std::uintptr_t>(&NativeModuleStayed);
   const std::size_t libraries = std::min(g_librariesAtWatch.load(), kMostLibraries);
   for (std::size_t i = 0; i < libraries; ++i)
-    if (const std::uintptr_t inside = g_libraries[i].load()) walk.anchors[walk.anchor_count++] = inside;
+    if (const std::uintptr_t inside = g_libraries[i].load())
+      walk.anchors[walk.anchor_count++] = inside;
   Run(walk);
   if (!walk.counted || walk.function_at < 0) return false;
   // Nothing unloaded at all; or an object loaded before one that never unloads and was
