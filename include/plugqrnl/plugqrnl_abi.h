@@ -82,9 +82,17 @@ PLUGQRNL_STATIC_ASSERT(offsetof(PluginHostInfo, host_vars_compat) == 0x158, "Plu
  * [any-thread] Called under the plug-in's host-logger mutex, one thread at a time, from
  * any thread that logs (audio-thread lines arrive later, from the thread that drains the
  * log ring). It must return without waiting for a thread that may be calling into the
- * library (see SetLoggerCallback). On its own thread it may call SetLoggerCallback,
- * StaticInit and StaticExit; a line written on that thread while it runs is dropped: the
- * function is never entered again on its own thread. */
+ * library (see SetLoggerCallback). A line written on its own thread while it runs is
+ * dropped: the function is never entered again on its own thread.
+ * On its own thread it may call SetLoggerCallback; StaticInit and StaticExit only while
+ * no other thread may call StaticInit or StaticExit. None of the three waits for the
+ * line it is delivering, but StaticInit and StaticExit take the library's lock, and a
+ * thread inside one of them holds that lock while it waits for the line: both would
+ * wait for ever. Two of the calls also ask the system's loader, which may make them
+ * wait for a thread inside a load or unload: SetLoggerCallback with a function, and a
+ * StaticInit that loads the encoder library (the first, and later ones while it is
+ * missing); so they may hang when such a thread (in a DllMain, or a library's
+ * constructor or destructor) writes a line through the plug-in meanwhile. */
 typedef void (*HostLogCallback)(int32_t level, const char* text);
 
 /* ------------------------------------------------------------------------------------
@@ -334,16 +342,25 @@ typedef struct PluginDescriptor {
    * the first after every StaticExit that brought the count to 0) detects the CPU and
    * loads the encoder library. 1 ready, 0 failed. Call before CreateInstance3.
    * A call that raises the count from 0 first brings back what the last StaticExit
-   * parked, the log function and the level together, when the module that held the
-   * function when it was connected (the same file, loaded at the same base) still holds
-   * it; otherwise both are forgotten for good and the library runs as a fresh load: no
-   * log function, level 4 (INFO). A function in no module (one a runtime made in memory,
-   * as ctypes or .NET make callbacks) cannot be checked: it and its level come back
-   * unless VORTAN_Plugin_Init was called since that StaticExit, as a host that loads the
-   * library again must; so does a level parked without a function. A function or level
-   * handed in meanwhile wins over the parked one.
+   * parked, the log function and the level together, when the system's loader shows that
+   * the function's module stayed loaded since that StaticExit; otherwise both are
+   * forgotten for good and the library runs as a fresh load: no log function, level 4
+   * (INFO). A module unloaded and loaded again is a new module, even the same file at the
+   * same base: what its host set up in it is gone. Windows: the loader reports every
+   * unload. Linux: the loader counts unloads, so a module stayed when nothing at all was
+   * unloaded since that StaticExit; otherwise only when it is the program itself or was
+   * loaded before the plug-in or before the encoder library (which the first StaticInit
+   * loads). So on Linux a log function in a module loaded after both, or in another
+   * namespace (dlmopen) than the plug-in's, is dropped when anything was unloaded in
+   * between, although its module stayed; connect it again after StaticInit.
+   * A function in no module (one a runtime made in memory, as ctypes or .NET make
+   * callbacks) cannot be watched: it and its level come back unless VORTAN_Plugin_Init
+   * was called since that StaticExit, as a host that loads the library again must; so
+   * does a level parked without a function. A function or level handed in meanwhile
+   * wins over the parked one.
    * Called by the log function on its own thread for a line that the initialisation
-   * writes, it does not wait; while that initialisation runs it returns 0.
+   * writes, it does not wait for that line (see HostLogCallback for when it may be
+   * called); while that initialisation runs it returns 0.
    * Once the process is ending (ExitProcess, exit()) it takes no lock and returns 0. */
   int (*StaticInit)(void);
   /* 0x040 [control-thread] Drops one StaticInit count. The library, once loaded, stays
@@ -352,13 +369,14 @@ typedef struct PluginDescriptor {
    * The call that brings the count to 0 ends the host's use: it parks the log function
    * and level (SetLoggerCallback, SetLogLevel). From then on the plug-in calls no log
    * function and logs at 4 (INFO), as a fresh load does, until the next StaticInit
-   * brings both back, which it does only while the function's module is still there
+   * brings both back, which it does only when the function's module stayed loaded since
    * (see StaticInit): a host may bracket its use more than once, and it may unload the
    * function's module after this call. A parked value is dropped for good when one of
    * its kind is handed in (a function through SetLoggerCallback, null included; a level
    * through SetLogLevel: the new one wins).
-   * Called by the log function on its own thread, it does not wait for the line in
-   * delivery: the function is parked at once, and that line is the last it receives.
+   * Called by the log function on its own thread (see HostLogCallback for when it may
+   * be), it does not wait for the line in delivery: the function is parked at once, and
+   * that line is the last it receives.
    * Once the process is ending (ExitProcess, exit()) it takes no lock and does nothing. */
   void (*StaticExit)(void);
   /* 0x048 [any-thread] 1 when the host is accepted, else 0. `info` is read only during
@@ -370,20 +388,22 @@ typedef struct PluginDescriptor {
    * library stays loaded until the process ends, and the connection with it; a host's
    * unload does not undo it. The library notes the module that holds the function when
    * it is connected. A host may unload that module after the StaticExit that brought the
-   * count to 0 (which parked the function: it comes back only while its module is still
-   * there). In any other case, and always when another user of the library may share
-   * the process (one that holds a count while this host unloads cannot be told apart), a
-   * host connects null (or another function) before it unloads the module. A function
-   * connected while the count is 0 is parked only by a StaticExit that brings it to 0
-   * again.
+   * count to 0 (which parked the function: it comes back only when its module stayed
+   * loaded, see StaticInit). In any other case, and always when another user of the
+   * library may share the process (one that holds a count while this host unloads
+   * cannot be told apart), a host connects null (or another function) before it unloads
+   * the module. A function connected while the count is 0 is parked only by a StaticExit
+   * that brings it to 0 again.
    * Calls that wait for a line in delivery on another thread: SetLoggerCallback, the
-   * StaticExit that brings the count to 0, the StaticInit that raises it from 0, and
-   * every call that writes a line (any callback may; DeleteInstance and StopUpdate
-   * deliver the lines the audio thread queued). So the log function must return without
-   * waiting for a thread that may be calling into the library: a SendMessage to a UI
-   * thread that is inside DeleteInstance, say, never returns. On the log function's own
-   * thread these calls do not wait: they take effect at once, and no later line reaches
-   * a function disconnected or parked so.
+   * StaticExit that brings the count to 0, the StaticInit that raises it from 0 (and any
+   * StaticInit or StaticExit while one of those two runs on another thread), and every
+   * call that writes a line (any callback may; DeleteInstance and StopUpdate deliver the
+   * lines the audio thread queued). So the log function must return without waiting
+   * for a thread that may be calling into the library: a SendMessage to a UI thread that
+   * is inside DeleteInstance, say, never returns. On the log function's own
+   * thread these calls do not wait for the line in delivery: they take effect at once,
+   * and no later line reaches a function disconnected or parked so; HostLogCallback says
+   * which of them the log function may call, and when.
    * Once the process is ending (ExitProcess, exit()) it takes no lock and does nothing. */
   void (*SetLoggerCallback)(HostLogCallback log);
   /* 0x058 [any-thread] Log level of the plug-in's loggers, 1 (FATAL) .. 10 (DEBUG). Takes

@@ -7,6 +7,7 @@
 #include "log/log_queue.h"
 #include "log/logger.h"
 #include "log/thread_log_context.h"
+#include "platform/module_stay.h"
 #include "platform/never_destroyed.h"
 #include "platform/process_end.h"
 #include "platform/scoped_flag.h"
@@ -47,6 +48,8 @@ void CHostLogSink::SetCallback(HostLogCallback callback, LogLevel level) {
   HostLogFunction function{callback, {}};
   if (callback != nullptr)
     function.module = platform::ModuleOfAddress(reinterpret_cast<const void*>(callback));
+  // So that parking it later asks the loader nothing that waits (platform/module_stay.h).
+  if (function.module.InModule()) platform::PrepareModuleStayWatch();
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   parked_ = {};  // what the host hands in wins over what it handed in before
   if (callback == installed_.callback) {

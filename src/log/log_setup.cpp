@@ -7,6 +7,7 @@
 
 #include "log/log_queue.h"
 #include "log/logger.h"
+#include "platform/module_stay.h"
 #include "platform/never_destroyed.h"
 
 namespace {
@@ -47,23 +48,32 @@ void PublishLevel() noexcept {
   }
 }
 
-// What the last StaticExit set aside: the host's function with its module, and the
-// level with the change that replaced it by a fresh load's. Only parking and resuming
-// touch it, one at a time; SetLogLevel drops the level through the change count.
+// What the last StaticExit set aside: the host's function with its module and whether
+// the loader watches that module, and the level with the change that replaced it by a
+// fresh load's. Only parking and resuming touch it, one at a time; SetLogLevel drops the
+// level through the change count.
 struct Parked {
   bool parked = false;
   HostLogFunction function;
+  bool watched = false;
   std::uint32_t level_change = 0;
   LogLevel level = kFreshLoadLevel;
 };
 NeverDestroyed<Parked> g_parked;
 
-// Whether what was parked may come back: its function is where it was connected, or,
-// where that cannot be checked, nothing says that the library was loaded again.
-bool ParkedComesBack(const HostLogFunction& function, bool descriptor_requested) {
-  if (function.callback != nullptr && function.module.InModule())
-    return platform::ModuleOfAddress(reinterpret_cast<const void*>(function.callback)) ==
-           function.module;
+const void* AddressOf(HostLogCallback callback) { return reinterpret_cast<const void*>(callback); }
+
+bool InModule(const HostLogFunction& function) {
+  return function.callback != nullptr && function.module.InModule();
+}
+
+// Whether what was parked may come back: the loader shows that the function's module
+// stayed loaded since the park (a module unloaded and loaded again, even the same file
+// at the same base, has lost whatever its host set up in it), or, for what no module
+// holds, nothing says that the library was loaded again.
+bool ParkedComesBack(const Parked& parked, bool descriptor_requested) {
+  if (InModule(parked.function))
+    return parked.watched && platform::ModuleStayed(AddressOf(parked.function.callback));
   return !descriptor_requested;
 }
 
@@ -94,6 +104,10 @@ void PrepareLoggersForInstance() {
 void ParkHostLogging() {
   Parked& parked = g_parked.Get();
   parked.function = CHostLogSink::Instance().Park();
+  // Before StaticExit returns: the host may unload the module from then on.
+  parked.watched =
+      InModule(parked.function) &&
+      platform::WatchModuleStay(AddressOf(parked.function.callback), parked.function.module);
   const LevelWord before = ChangeLevel(kFreshLoadLevel);
   parked.level_change = ChangeOf(before) + 1;
   parked.level = LevelOf(before);
@@ -106,9 +120,10 @@ void ResumeHostLogging(bool descriptor_requested) {
   if (!parked.parked) return;
   parked.parked = false;
   CHostLogSink& sink = CHostLogSink::Instance();
+  const bool comes_back = ParkedComesBack(parked, descriptor_requested);
   const HostLogFunction function = std::move(parked.function);
   parked.function = {};
-  if (!ParkedComesBack(function, descriptor_requested)) {
+  if (!comes_back) {
     sink.DropParked();
     return;  // the fresh load's level stays
   }

@@ -28,17 +28,20 @@ void PrepareLoggersForInstance();
 // Parking. The library stays loaded until the process ends, so the host's log function
 // and level outlive a host's unload of it, and nothing tells the library that it was
 // unloaded. So while no host uses it, it holds them aside and runs as a fresh load does,
-// and it brings them back by what is true of the function's module when use begins
-// again. The caller runs these one at a time (the library's lock).
+// and it brings them back by what the loader tells of the function's module when use
+// begins again. The caller runs these one at a time (the library's lock); they ask the
+// loader nothing that waits for a thread inside it (platform/module_stay.h).
 //
 // [control-thread] The host's use has ended: the host's log function and level are set
-// aside; the sink calls no host function and both loggers run at 4 ("INFO").
+// aside; the sink calls no host function and both loggers run at 4 ("INFO"). The loader
+// watches the function's module from here on.
 void ParkHostLogging();
 // [control-thread] Use begins again. The parked function and level come back together,
-// each unless the host handed in a new one meanwhile, when the module that held the
-// function when it was connected (the same file at the same base) still holds it; when
-// it does not, both are forgotten for good and the library runs as a fresh load. A
-// function in no module cannot be checked, nor can a level parked without a function:
-// they come back unless `descriptor_requested` (VORTAN_Plugin_Init was called since the
-// use ended, as a host that loads the library again must).
+// each unless the host handed in a new one meanwhile, when the loader's facts show that
+// the function's module stayed loaded since the park; when they do not (it was unloaded,
+// perhaps loaded again at the same base, or the facts cannot tell), both are forgotten
+// for good and the library runs as a fresh load. A function in no module cannot be
+// watched, nor can a level parked without a function: they come back unless
+// `descriptor_requested` (VORTAN_Plugin_Init was called since the use ended, as a host
+// that loads the library again must).
 void ResumeHostLogging(bool descriptor_requested);

@@ -7,9 +7,10 @@
 
 namespace platform {
 
-// A loaded module: where the loader mapped it and the file it loaded. Two answers are
-// the same module when both match; a module unloaded and another (or the same file)
-// loaded at the same base differ by the file only.
+// A loaded module: where the loader mapped it and the file it loaded. Two answers that
+// differ are different modules; two that match may not be the same either: the same file
+// unloaded and loaded again at the same base gives the same answer. Whether a module
+// stayed loaded is the loader's to tell (platform/module_stay.h).
 struct CodeModule {
   std::uintptr_t base = 0;      // 0: the address lies in no module
   std::filesystem::path file;   // the loader's name of the module's file

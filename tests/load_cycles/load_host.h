@@ -30,6 +30,11 @@ std::filesystem::path ExecutableFolder();
 // [control-thread] Loads the library at `path` as a host does (a relative path counts
 // from the working folder); null with the platform's reason in `error` on failure.
 void* OpenLibrary(const std::filesystem::path& path, std::string& error);
+#ifndef _WIN32
+// [control-thread] OpenLibrary into a namespace of its own (dlmopen), apart from the
+// program and everything it loaded.
+void* OpenLibraryInOwnNamespace(const std::filesystem::path& path, std::string& error);
+#endif
 // [control-thread] Drops one reference that OpenLibrary took.
 void CloseLibrary(void* library);
 // [any-thread] The export `name`, or null.
@@ -91,6 +96,9 @@ struct Plugin {
 // [control-thread] Loads the plug-in at `path` and reads its descriptor; false with the
 // reason in `error`.
 bool LoadPlugin(const std::filesystem::path& path, Plugin& plugin, std::string& error);
+// [control-thread] LoadPlugin for a `library` opened already (null: its open failed, the
+// reason is in `error`).
+bool AttachPlugin(void* library, Plugin& plugin, std::string& error);
 void UnloadPlugin(Plugin& plugin);
 
 // [control-thread] What a host does while it scans: reads the descriptor through the

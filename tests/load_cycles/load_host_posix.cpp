@@ -15,13 +15,25 @@ const char* const kPluginFile = "plugqrnl.so";
 const char* const kEncoderFile = "libQuarnelEncoder.so";
 const char* const kDecoyFile = "libQuarnelEncoderNoReload.so";
 
-void* OpenLibrary(const std::filesystem::path& path, std::string& error) {
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+namespace {
+
+// `library` as dlopen or dlmopen returned it; on failure the loader's reason in `error`.
+void* Opened(void* library, std::string& error) {
   if (library == nullptr) {
     const char* text = dlerror();
     error = text ? text : "unknown error";
   }
   return library;
+}
+
+}  // namespace
+
+void* OpenLibrary(const std::filesystem::path& path, std::string& error) {
+  return Opened(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL), error);
+}
+
+void* OpenLibraryInOwnNamespace(const std::filesystem::path& path, std::string& error) {
+  return Opened(dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW | RTLD_LOCAL), error);
 }
 
 void CloseLibrary(void* library) { dlclose(library); }

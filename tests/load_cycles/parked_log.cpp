@@ -1,17 +1,21 @@
 // The parked-log mode: how hosts end their use of the plug-in and begin it again, and
 // what becomes of the log function and level they handed in. The plug-in stays loaded
 // once loaded, so what a host hands it outlives the host's unload; it must bring a
-// parked function back exactly when the module that held it still does.
+// parked function back only when the function's module stayed loaded since the park: a
+// module unloaded and loaded again, even at the same base, has lost what its host set
+// up in it.
 //
 // One row per host pattern, each in a process of its own (a row that calls a function
 // whose module is gone ends its process). The log functions live in modules of the
-// test's own (host_log_module.c, and its twin, a second file of the same layout), or in
-// memory made at run time, as a runtime makes for a callback.
+// test's own (host_log_module.c, and its twin, a second file of the same layout), in
+// this program, or in memory made at run time, as a runtime makes for a callback.
 //
 // "Keeps its lines and level": after the last StaticInit, CheckCompatibility's line of
 // level 9 reaches the function. "A fresh load": the gone function is never called, and
 // the plug-in runs at 4 until the host sets a level.
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 
 #include "load_cycles/child_process.h"
@@ -24,6 +28,31 @@ namespace {
 
 constexpr const char* kHostFamilyLine = "Host family 1 accepted";  // level 9
 constexpr auto kRowDeadline = std::chrono::seconds(60);
+constexpr const char* kLogModule = "host_log_module";
+constexpr const char* kTwinModule = "host_log_module_twin";
+
+#ifdef _WIN32
+// The loader tells of every unload; on Linux a module loaded after both the plug-in and
+// the encoder library cannot be placed once anything was unloaded.
+constexpr bool kEveryModuleCanBePlaced = true;
+#else
+constexpr bool kEveryModuleCanBePlaced = false;
+#endif
+
+// A log function and the count of CheckCompatibility's lines of level 9 it received.
+struct LogTarget {
+  HostLogCallback log = nullptr;
+  long (*family_lines)() = nullptr;
+};
+
+// The host's log function in this program itself.
+std::atomic<long> g_program_family_lines{0};
+void ProgramLog(std::int32_t, const char* text) {
+  if (text != nullptr && std::strstr(text, kHostFamilyLine) != nullptr)
+    g_program_family_lines.fetch_add(1);
+}
+long ProgramFamilyLines() { return g_program_family_lines.load(); }
+constexpr LogTarget kProgramLog{&ProgramLog, &ProgramFamilyLines};
 
 // The host's log module, loaded from beside this program.
 class LogModule {
@@ -33,7 +62,7 @@ class LogModule {
   LogModule& operator=(const LogModule&) = delete;
   ~LogModule() { Unload(); }
 
-  // `name` without its extension: host_log_module or host_log_module_twin.
+  // `name` without its extension: kLogModule or kTwinModule.
   bool Load(const std::string& name, std::string& error) {
     file_ = ExecutableFolder() / (name + std::filesystem::path(kPluginFile).extension().string());
     library_ = OpenLibrary(file_, error);
@@ -45,6 +74,15 @@ class LogModule {
     error = "the host's log module " + file_.string() + " has not its three functions";
     return false;
   }
+  // Loads `name` where a module unloaded before was, at `base`: the loader reuses the
+  // range (glibc) or the image's preferred base (Windows). False when it did not.
+  bool LoadAt(const std::string& name, std::uintptr_t base, std::string& error) {
+    if (!Load(name, error)) return false;
+    if (Base() == base) return true;
+    error = "the loader put " + file_.filename().string() +
+            " elsewhere than the module unloaded before it";
+    return false;
+  }
   // Unloads the module; false when it is still loaded afterwards.
   bool Unload() {
     if (library_ == nullptr) return true;
@@ -53,7 +91,7 @@ class LogModule {
     return !IsLoaded(file_);
   }
   long Lines() const { return lines_(); }
-  long FamilyLines() const { return family_lines_(); }
+  LogTarget Target() const { return {log, family_lines_}; }
   std::uintptr_t Base() const {
     return platform::NativeModuleOfAddress(reinterpret_cast<const void*>(log)).base;
   }
@@ -71,23 +109,21 @@ VORTAN_Plugin_Init_Fn InitExport(const Plugin& plugin) {
   return reinterpret_cast<VORTAN_Plugin_Init_Fn>(LibraryExport(plugin.library, "VORTAN_Plugin_Init"));
 }
 
-// One bracket: whether CheckCompatibility's line of level 9 reached the function that
-// `counter` counts for.
-bool LineArrives(const PluginDescriptor& d, const LogModule& counter) {
-  const long before = counter.FamilyLines();
+// One bracket: whether CheckCompatibility's line of level 9 reached `target`.
+bool LineArrives(const PluginDescriptor& d, const LogTarget& target) {
+  const long before = target.family_lines();
   const bool initialised = d.StaticInit() == 1;
   CheckAcceptedHost(d);
   d.StaticExit();
-  return initialised && counter.FamilyLines() > before;
+  return initialised && target.family_lines() > before;
 }
 
-// A host's use with its function `log` at level 10: connect, one bracket. False when
-// its line did not arrive.
-bool UseOnce(const PluginDescriptor& d, HostLogCallback log, const LogModule& counter,
-             std::string& error) {
+// A host's use with its function at level 10: connect, one bracket. False when its line
+// did not arrive.
+bool UseOnce(const PluginDescriptor& d, const LogTarget& target, std::string& error) {
   d.SetLogLevel(10);
-  d.SetLoggerCallback(log);
-  if (LineArrives(d, counter)) return true;
+  d.SetLoggerCallback(target.log);
+  if (LineArrives(d, target)) return true;
   error = "the host's function received no line while connected";
   return false;
 }
@@ -113,80 +149,116 @@ std::string RunsAsAFreshLoad(const PluginDescriptor& d) {
 bool UseAndUnload(const Options& options, std::uintptr_t& base, std::string& error) {
   Plugin plugin;
   LogModule module;
-  if (!LoadPlugin(options.source / kPluginFile, plugin, error) || !module.Load("host_log_module", error))
+  if (!LoadPlugin(options.source / kPluginFile, plugin, error) || !module.Load(kLogModule, error))
     return false;
   base = module.Base();
-  const bool used = UseOnce(*plugin.d, module.log, module, error);
+  const bool used = UseOnce(*plugin.d, module.Target(), error);
   UnloadPlugin(plugin);
   if (!module.Unload()) error = "the host's log module is still loaded";
   return used && error.empty();
 }
 
-// One host, one load, two brackets; maybe VORTAN_Plugin_Init before each, maybe a scan
-// in the same process between them (its own load and descriptor, maybe a bracket of its
-// own; it connects nothing).
-std::string BracketTwice(bool init_before_each, bool scan_between, bool scan_brackets,
+// Where a host that brackets twice keeps its log function.
+enum class LogHome {
+  kModule,              // a module loaded after the plug-in, before its first use
+  kModuleAfterEncoder,  // a module loaded after the first use loaded the encoder library
+  kProgram,             // the program itself
+};
+// What happens in the same process between the two brackets: nothing, or a scan (its
+// own load of the plug-in and its descriptor; it connects nothing) that also brackets,
+// or that loads and unloads another library.
+enum class Between { kNothing, kScan, kScanBrackets, kScanUnloads };
+
+bool Scan(Between between, const Options& options, std::string& error) {
+  Plugin scan;
+  if (!LoadPlugin(options.source / kPluginFile, scan, error)) return false;
+  if (between == Between::kScanBrackets) {
+    scan.d->StaticInit();
+    scan.d->StaticExit();
+  }
+  if (between == Between::kScanUnloads) {
+    LogModule other;
+    if (!other.Load(kTwinModule, error)) return false;
+    if (!other.Unload()) error = "the library the scan loaded is still loaded";
+  }
+  UnloadPlugin(scan);
+  return error.empty();
+}
+
+// One host, one load, two brackets; maybe VORTAN_Plugin_Init before each. `kept`: whether
+// the function must come back for the second; when not, the plug-in runs as a fresh load.
+std::string BracketTwice(bool init_before_each, Between between, LogHome home, bool kept,
                          const Options& options) {
   Plugin host;
   LogModule module;
   std::string error;
-  if (!LoadPlugin(options.source / kPluginFile, host, error) || !module.Load("host_log_module", error))
-    return error;
+  if (!LoadPlugin(options.source / kPluginFile, host, error)) return error;
+  const PluginDescriptor& d = *host.d;
+  if (home == LogHome::kModuleAfterEncoder && d.StaticInit() != 1) return "StaticInit failed";
+  if (home == LogHome::kModuleAfterEncoder) d.StaticExit();
+  if (home != LogHome::kProgram && !module.Load(kLogModule, error)) return error;
+  const LogTarget target = home == LogHome::kProgram ? kProgramLog : module.Target();
   const VORTAN_Plugin_Init_Fn init = InitExport(host);
   if (init_before_each) init();
-  if (!UseOnce(*host.d, module.log, module, error)) return error;
-  if (scan_between) {
-    Plugin scan;
-    if (!LoadPlugin(options.source / kPluginFile, scan, error)) return error;
-    if (scan_brackets) {
-      scan.d->StaticInit();
-      scan.d->StaticExit();
-    }
-    UnloadPlugin(scan);
-  }
+  if (!UseOnce(d, target, error)) return error;
+  if (between != Between::kNothing && !Scan(between, options, error)) return error;
   if (init_before_each) init();
-  const bool kept = LineArrives(*host.d, module);
-  host.d->SetLoggerCallback(nullptr);
+  const bool came_back = LineArrives(d, target);
+  std::string result;
+  if (came_back != kept)
+    result = came_back ? "the function came back where its module's stay cannot be shown"
+                       : "the host lost its lines or its level";
+  else if (!kept)
+    result = RunsAsAFreshLoad(d);
+  d.SetLoggerCallback(nullptr);
   UnloadPlugin(host);
-  return kept ? "" : "the host lost its lines or its level";
+  return result;
 }
 
-// The host loads the plug-in again after its first life; its first call is
+// The host loads the plug-in again after its first life, maybe with `module_again`
+// loaded where its log module was (the same file, or its twin); its first call is
 // CheckCompatibility, or StaticInit.
-std::string Reload(bool static_init_first, const Options& options) {
+std::string Reload(bool static_init_first, const char* module_again, const Options& options) {
   std::uintptr_t base = 0;
   std::string error;
   if (!UseAndUnload(options, base, error)) return error;
+  LogModule again;
+  if (module_again != nullptr && !again.LoadAt(module_again, base, error)) return error;
   Plugin plugin;
   if (!LoadPlugin(options.source / kPluginFile, plugin, error)) return error;
   const PluginDescriptor& d = *plugin.d;
   if (static_init_first && d.StaticInit() != 1) return "StaticInit after the reload failed";
   if (CheckAcceptedHost(d) != 1) return "CheckCompatibility after the reload failed";
+  // The function of the first life lies where the module loaded again has its own.
+  const long lines = module_again != nullptr ? again.Lines() : 0;
   std::string result = RunsAsAFreshLoad(d);
   if (static_init_first) d.StaticExit();
+  if (lines != 0) result = "the first life's function was called in the module loaded at its base";
   UnloadPlugin(plugin);
   return result;
 }
 
 // A second user holds the plug-in loaded (it asked for the descriptor long before) while
-// the first lives and unloads; then, maybe after the twin module was loaded where the
-// first one may have been, the second begins its use.
-std::string SecondUser(bool twin_loaded, const Options& options) {
+// the first lives and unloads; then, maybe after `module_after` was loaded (at the gone
+// module's base when `at_base`), the second begins its use.
+std::string SecondUser(const char* module_after, bool at_base, const Options& options) {
   Plugin second;
   std::string error;
   if (!LoadPlugin(options.source / kPluginFile, second, error)) return error;
   std::uintptr_t gone_base = 0;
   if (!UseAndUnload(options, gone_base, error)) return error;
-  LogModule twin;
-  if (twin_loaded && !twin.Load("host_log_module_twin", error)) return error;
+  LogModule after;
+  if (module_after != nullptr &&
+      !(at_base ? after.LoadAt(module_after, gone_base, error) : after.Load(module_after, error)))
+    return error;
   const PluginDescriptor& d = *second.d;
   if (d.StaticInit() != 1) return "the second user's StaticInit failed";
   CheckAcceptedHost(d);
   std::string result = RunsAsAFreshLoad(d);
   d.StaticExit();
-  if (twin_loaded && twin.Lines() != 0)
+  if (module_after != nullptr && after.Lines() != 0)
     result = "the gone module's function was called; it reached the module loaded " +
-             std::string(twin.Base() == gone_base ? "at its base" : "after it");
+             std::string(after.Base() == gone_base ? "at its base" : "after it");
   UnloadPlugin(second);
   return result;
 }
@@ -197,16 +269,17 @@ std::string RuntimeFunction(bool init_between, const Options& options) {
   Plugin plugin;
   LogModule module;
   std::string error;
-  if (!LoadPlugin(options.source / kPluginFile, plugin, error) || !module.Load("host_log_module", error))
+  if (!LoadPlugin(options.source / kPluginFile, plugin, error) || !module.Load(kLogModule, error))
     return error;
   const HostLogCallback runtime_function = MakeRuntimeFunction(module.log, error);
   if (runtime_function == nullptr) return error;
   if (platform::NativeModuleOfAddress(reinterpret_cast<const void*>(runtime_function)).InModule())
     return "the loader places the function made at run time in a module";
   const PluginDescriptor& d = *plugin.d;
-  if (!UseOnce(d, runtime_function, module, error)) return error;
+  const LogTarget target{runtime_function, module.Target().family_lines};
+  if (!UseOnce(d, target, error)) return error;
   if (init_between) InitExport(plugin)();
-  const bool came_back = LineArrives(d, module);
+  const bool came_back = LineArrives(d, target);
   std::string result;
   if (came_back != !init_between)
     result = came_back ? "the function came back after VORTAN_Plugin_Init" : "the function was dropped in one load";
@@ -217,6 +290,35 @@ std::string RuntimeFunction(bool init_between, const Options& options) {
   return result;
 }
 
+#ifndef _WIN32
+// The plug-in in a namespace of its own (dlmopen), the host's log module in the
+// program's; the module is unloaded after the last StaticExit and loaded again at its
+// base. The plug-in cannot place an object of another namespace: never calls it.
+std::string OwnNamespace(const Options& options) {
+  Plugin plugin;
+  LogModule module;
+  std::string error;
+  if (!AttachPlugin(OpenLibraryInOwnNamespace(options.source / kPluginFile, error), plugin,
+                    error) ||
+      !module.Load(kLogModule, error))
+    return error;
+  const std::uintptr_t base = module.Base();
+  if (!UseOnce(*plugin.d, module.Target(), error)) return error;
+  if (!module.Unload()) return "the host's log module is still loaded";
+  LogModule again;
+  if (!again.LoadAt(kLogModule, base, error)) return error;
+  const PluginDescriptor& d = *plugin.d;
+  if (d.StaticInit() != 1) return "StaticInit after the reload failed";
+  CheckAcceptedHost(d);
+  const long lines = again.Lines();
+  std::string result = RunsAsAFreshLoad(d);
+  d.StaticExit();
+  if (lines != 0) result = "the first life's function was called in the module loaded at its base";
+  UnloadPlugin(plugin);
+  return result;
+}
+#endif
+
 struct RowCase {
   const char* name;
   const char* must;
@@ -226,16 +328,43 @@ struct RowCase {
 const std::vector<RowCase>& Rows() {
   using std::bind_front;
   static const std::vector<RowCase> rows{
-      {"bracket-twice", "keeps its lines and level", bind_front(BracketTwice, false, false, false)},
-      {"init-before-each-bracket", "keeps its lines and level", bind_front(BracketTwice, true, false, false)},
-      {"scan-reads-descriptor", "the host keeps its lines", bind_front(BracketTwice, false, true, false)},
-      {"scan-brackets", "the host keeps its lines", bind_front(BracketTwice, false, true, true)},
-      {"reload-check-first", "calls nothing old, starts at INFO", bind_front(Reload, false)},
-      {"reload-static-init-first", "calls nothing old, starts at INFO", bind_front(Reload, true)},
-      {"second-user-after-unload", "never calls the gone function", bind_front(SecondUser, false)},
-      {"second-user-twin-module-loaded", "never calls the gone function", bind_front(SecondUser, true)},
+      {"bracket-twice", "keeps its lines and level",
+       bind_front(BracketTwice, false, Between::kNothing, LogHome::kModule, true)},
+      {"init-before-each-bracket", "keeps its lines and level",
+       bind_front(BracketTwice, true, Between::kNothing, LogHome::kModule, true)},
+      {"scan-reads-descriptor", "the host keeps its lines",
+       bind_front(BracketTwice, false, Between::kScan, LogHome::kModule, true)},
+      {"scan-brackets", "the host keeps its lines",
+       bind_front(BracketTwice, false, Between::kScanBrackets, LogHome::kModule, true)},
+      {"program-function-scan-unloads", "keeps its lines and level",
+       bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kProgram, true)},
+      {"kept-module-scan-unloads", "keeps its lines and level",
+       bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kModule, true)},
+      {"module-after-encoder-scan-unloads",
+       kEveryModuleCanBePlaced ? "keeps its lines and level"
+                               : "cannot be placed: dropped, starts at INFO",
+       bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kModuleAfterEncoder,
+                  kEveryModuleCanBePlaced)},
+      {"reload-check-first", "calls nothing old, starts at INFO",
+       bind_front(Reload, false, nullptr)},
+      {"reload-static-init-first", "calls nothing old, starts at INFO",
+       bind_front(Reload, true, nullptr)},
+      {"reload-module-at-its-base", "never calls the function, starts at INFO",
+       bind_front(Reload, true, kLogModule)},
+      {"reload-twin-at-its-base", "never calls the function, starts at INFO",
+       bind_front(Reload, true, kTwinModule)},
+      {"second-user-after-unload", "never calls the gone function",
+       bind_front(SecondUser, nullptr, false)},
+      {"second-user-twin-module-loaded", "never calls the gone function",
+       bind_front(SecondUser, kTwinModule, false)},
+      {"second-user-module-reloaded", "never calls the earlier function",
+       bind_front(SecondUser, kLogModule, true)},
       {"runtime-function-same-load", "comes back", bind_front(RuntimeFunction, false)},
-      {"runtime-function-after-init", "is dropped, starts at INFO", bind_front(RuntimeFunction, true)},
+      {"runtime-function-after-init", "is dropped, starts at INFO",
+       bind_front(RuntimeFunction, true)},
+#ifndef _WIN32
+      {"own-namespace-module-reloaded", "never calls the function, starts at INFO", OwnNamespace},
+#endif
   };
   return rows;
 }

@@ -65,7 +65,11 @@ void ClearHostLog() {
 }
 
 bool LoadPlugin(const std::filesystem::path& path, Plugin& plugin, std::string& error) {
-  plugin.library = OpenLibrary(path, error);
+  return AttachPlugin(OpenLibrary(path, error), plugin, error);
+}
+
+bool AttachPlugin(void* library, Plugin& plugin, std::string& error) {
+  plugin.library = library;
   if (plugin.library == nullptr) return false;
   auto init = reinterpret_cast<VORTAN_Plugin_Init_Fn>(LibraryExport(plugin.library, "VORTAN_Plugin_Init"));
   plugin.d = init ? init() : nullptr;

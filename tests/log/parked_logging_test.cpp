@@ -1,6 +1,6 @@
 // Parking the host's log function and level at the end of a host's use, and bringing
 // them back when use begins again, decided by what the loader says of the function's
-// module then (replaced here through the platform's seam).
+// module then (replaced here through the platform's seams).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,28 +11,53 @@
 #include "log/log_setup.h"
 #include "log/logger.h"
 #include "platform/code_module.h"
+#include "platform/module_stay.h"
 
 namespace {
 
 std::atomic<int> g_lines{0};
 void CountLine(std::int32_t, const char*) { g_lines.fetch_add(1); }
 
-// What the fake loader answers for any address.
+// What the fake loader answers: the module of any address when it is connected, whether
+// the watch can begin at the park, and whether the module stayed until the resume.
 platform::CodeModule g_module;
 platform::CodeModule FakeQuery(const void*) { return g_module; }
+bool g_watch_begins = true;
+bool g_stayed = true;
+// What the library asked it.
+int g_watches = 0, g_stay_questions = 0;
+const void* g_watched_address = nullptr;
+platform::CodeModule g_watched_module;
+const void* g_asked_address = nullptr;
+
+bool FakeWatch(const void* address, const platform::CodeModule& module) {
+  ++g_watches;
+  g_watched_address = address;
+  g_watched_module = module;
+  return g_watch_begins;
+}
+bool FakeStayed(const void* address) {
+  ++g_stay_questions;
+  g_asked_address = address;
+  return g_stayed;
+}
 
 const platform::CodeModule kHostModule{0x7f0000000000, "/opt/host/liblog.so"};
 const platform::CodeModule kNoModule{};
+const void* const kCountLine = reinterpret_cast<const void*>(&CountLine);
 
 class ParkedLogging : public ::testing::Test {
  protected:
   ParkedLogging() : saved_level_(GetSavedLogLevel()) {
     platform::SetModuleQueryForTesting(&FakeQuery);
+    platform::SetModuleStayQueriesForTesting({&FakeWatch, &FakeStayed});
+    g_watch_begins = g_stayed = true;
   }
   ~ParkedLogging() override {
     InstallHostLogCallback(nullptr);
     SetLogLevel(saved_level_);
     platform::SetModuleQueryForTesting(nullptr);
+    platform::SetModuleStayQueriesForTesting({});
   }
   // Whether a line of level 9 reaches the function.
   static bool LineArrives() {
@@ -45,37 +70,49 @@ class ParkedLogging : public ::testing::Test {
   LogLevel saved_level_;
 };
 
-TEST_F(ParkedLogging, TheFunctionAndLevelComeBackWhenTheirModuleStillHoldsThem) {
-  const platform::CodeModule same_file_elsewhere{0x7f0000100000, kHostModule.file};
-  const platform::CodeModule other_file_same_base{kHostModule.base, "/opt/other/libx.so"};
+TEST_F(ParkedLogging, TheFunctionAndLevelComeBackOnlyWhenTheLoaderShowsItsModuleStayed) {
   const struct {
     const char* name;
-    platform::CodeModule at_connect, at_resume;
+    platform::CodeModule at_connect;
+    bool watch_begins, stayed;  // the loader's answers at the park and at the resume
     bool descriptor_requested;
     bool back;
   } cases[] = {
-      {"the same module", kHostModule, kHostModule, false, true},
-      {"the same module after VORTAN_Plugin_Init", kHostModule, kHostModule, true, true},
-      {"the module is gone", kHostModule, kNoModule, false, false},
-      {"its file loaded at another base", kHostModule, same_file_elsewhere, false, false},
-      {"another file at its base", kHostModule, other_file_same_base, false, false},
-      {"memory a runtime made, one load", kNoModule, kNoModule, false, true},
-      {"memory a runtime made, VORTAN_Plugin_Init", kNoModule, kNoModule, true, false},
+      {"the module stayed", kHostModule, true, true, false, true},
+      {"the module stayed, VORTAN_Plugin_Init", kHostModule, true, true, true, true},
+      {"unloaded, maybe loaded again at its base", kHostModule, true, false, false, false},
+      {"gone before the park", kHostModule, false, true, false, false},
+      {"memory a runtime made, one load", kNoModule, true, false, false, true},
+      {"memory a runtime made, VORTAN_Plugin_Init", kNoModule, true, true, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     g_module = c.at_connect;
+    g_watch_begins = c.watch_begins;
+    g_stayed = c.stayed;
+    g_watches = g_stay_questions = 0;
+    g_watched_address = g_asked_address = nullptr;
     SetLogLevel(LL_VERB5);
     InstallHostLogCallback(&CountLine);
     ASSERT_TRUE(LineArrives());
     ParkHostLogging();
     EXPECT_FALSE(LineArrives());
     EXPECT_EQ(GetSavedLogLevel(), LL_INFO);
-    g_module = c.at_resume;
     ResumeHostLogging(c.descriptor_requested);
     EXPECT_EQ(LineArrives(), c.back);
     EXPECT_EQ(GetSavedLogLevel(), c.back ? LL_VERB5 : LL_INFO);
     EXPECT_EQ(CLogger::Instance()->GetLevel(), GetSavedLogLevel());
+    // The loader watches the module noted at the connection from the park on, and is
+    // asked at the resume only about a watch that began; nothing in no module is watched.
+    const bool in_module = c.at_connect.InModule();
+    EXPECT_EQ(g_watches, in_module ? 1 : 0);
+    if (in_module) {
+      EXPECT_EQ(g_watched_address, kCountLine);
+      EXPECT_EQ(g_watched_module, c.at_connect);
+    }
+    EXPECT_EQ(g_stay_questions, in_module && c.watch_begins ? 1 : 0);
+    EXPECT_EQ(g_asked_address, g_stay_questions != 0 ? kCountLine : nullptr);
+    InstallHostLogCallback(nullptr);
   }
 }
 
@@ -103,7 +140,7 @@ TEST_F(ParkedLogging, WhatTheHostHandsInMeanwhileWins) {
   // still follows the parked function's module.
   ParkHostLogging();
   InstallHostLogCallback(nullptr);
-  g_module = kNoModule;
+  g_stayed = false;
   ResumeHostLogging(false);
   EXPECT_FALSE(LineArrives());
   EXPECT_EQ(GetSavedLogLevel(), LL_INFO);
