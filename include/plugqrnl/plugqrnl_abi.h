@@ -102,11 +102,15 @@ typedef void (*HostLogCallback)(int32_t level, const char* text);
  * needs them (LoadState, SaveState, DeleteInstance: [control-thread]); instances created
  * from one parameter set share the functions, so they must be safe for concurrent calls.
  * All but PresetManagerFreeText must be non-null.
- * A save lists the entries and removes the temporary entries that saves killed more than
- * an hour before left behind, writes its text to a new temporary entry of its own (the
- * state file's name, ".", seconds since 1970, "-", 16 hexadecimal digits, ".tmp"; found
- * free with PresetManagerExists first), checks that it exists and renames it over the
- * state file's entry; a failed save removes its own temporary entry.
+ * A save writes its text to a new temporary entry of its own (the state file's name, ".",
+ * seconds since 1970, "-", 16 hexadecimal digits, ".tmp"; found free with
+ * PresetManagerExists first), checks that it exists and renames it over the state file's
+ * entry; a failed save removes its own temporary entry. Right before that rename, an
+ * instance's first save and after it at most one save an hour list the entries and
+ * remove the temporary entries that saves killed more than an hour before left behind,
+ * except those whose content is that of the state file's entry or of an entry its
+ * damaged text was kept under (the manager may read through links the plug-in cannot
+ * see), and those that cannot be read to tell.
  * ---------------------------------------------------------------------------------- */
 /* The entry's complete content, or null when it cannot be read. Owned by the host; the
  * plug-in copies it at once and returns it through PresetManagerFreeText. */

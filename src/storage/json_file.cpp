@@ -12,6 +12,7 @@
 #include "settings/json_parse.h"
 #include "settings/json_text.h"
 #include "storage/storage_name.h"
+#include "storage/stale_temporaries.h"
 #include "storage/temporary_name.h"
 
 namespace {
@@ -154,7 +155,8 @@ bool LoadJSONFile(CPreset_Provider& provider, JsonDocument& document,
 }
 
 bool SaveJSONFile(CPreset_Provider& provider, const JsonDocument& document,
-                  const std::filesystem::path& path, const std::function<int()>& before_replace) {
+                  const std::filesystem::path& path, const std::function<int()>& before_replace,
+                  CCleanupSchedule* cleanup) {
   provider.SetErrorCode(0);
   provider.SetDetailText({});
   if (provider.IsReadOnly()) {
@@ -165,10 +167,6 @@ bool SaveJSONFile(CPreset_Provider& provider, const JsonDocument& document,
     provider.SetErrorCode(EINVAL);
     return false;
   }
-  // What killed writers left: the room they take may be what this save needs. Whether
-  // any could be removed does not matter to this save.
-  RemoveStaleTemporaries(provider, path);
-  provider.SetErrorCode(0);
   std::filesystem::path temporary;
   std::unique_ptr<CPreset_OutputStream> stream = CreateTemporary(provider, path, temporary);
   if (!stream) {
@@ -197,6 +195,14 @@ bool SaveJSONFile(CPreset_Provider& provider, const JsonDocument& document,
   if (const int look = provider.LastErrorCode(); look != 0) return FailSave(provider, temporary, look);
   if (before_replace) {
     if (const int hook = before_replace(); hook != 0) return FailSave(provider, temporary, hook);
+  }
+  // What killed writers left goes only now: a damaged file is kept aside first, and a
+  // link at the name still leads where it led, so that what it leads to is known and
+  // kept. Whether anything could be removed does not matter to this save.
+  if (!cleanup || cleanup->Due()) {
+    RemoveStaleTemporaries(provider, path, temporary);
+    if (cleanup) cleanup->NoteCleaned();
+    provider.SetErrorCode(0);
   }
   if (!provider.Rename(temporary, path)) {
     const int rename_code = provider.LastErrorCode();

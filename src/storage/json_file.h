@@ -16,6 +16,7 @@
 
 #include "settings/json_types.h"
 #include "storage/preset_provider.h"
+#include "storage/stale_temporaries.h"
 
 // [any-thread] True when the file was read and parsed into `document` by ParseJson:
 // strict JSON in valid UTF-8 (a leading byte-order mark is skipped), nested at most
@@ -39,18 +40,20 @@ bool LoadJSONFile(CPreset_Provider& provider, JsonDocument& document,
 // [any-thread] Writes `document` (4 blanks of indentation, at most 13 decimals, no final
 // line feed) to a new temporary file of this save's own (NewTemporaryName, created
 // where nothing is: what another writer made is never written, renamed or removed) and
-// renames it over `path`. Temporary files that killed writers left long ago are removed
-// first (RemoveStaleTemporaries). After the write, the temporary file must exist before
-// the rename, so a write the back end silently dropped never replaces anything. Any
-// failure removes this save's temporary file and leaves `path` as it was: EROFS when
-// read-only, EINVAL for an empty path, EIO when the writer refuses a number (NaN,
-// infinity) or the written file is missing, EEXIST when no free temporary name was
-// found, else the failing step's own code. `before_replace`, when given, runs once the
-// temporary file is complete and before the rename; a nonzero result fails the save
-// with that code.
+// renames it over `path`. After the write, the temporary file must exist before the
+// rename, so a write the back end silently dropped never replaces anything. Any failure
+// removes this save's temporary file and leaves `path` as it was: EROFS when read-only,
+// EINVAL for an empty path, EIO when the writer refuses a number (NaN, infinity) or the
+// written file is missing, EEXIST when no free temporary name was found, else the
+// failing step's own code. `before_replace`, when given, runs once the temporary file
+// is complete and before the rename; a nonzero result fails the save with that code.
+// After it and right before the rename, temporary files that killed writers left long
+// ago are removed (RemoveStaleTemporaries) when `cleanup` says it is due, and at every
+// save when there is no `cleanup` (the caller keeps no schedule of its own).
 bool SaveJSONFile(CPreset_Provider& provider, const JsonDocument& document,
                   const std::filesystem::path& path,
-                  const std::function<int()>& before_replace = {});
+                  const std::function<int()>& before_replace = {},
+                  CCleanupSchedule* cleanup = nullptr);
 
 // Test seam: what LoadJSONFile asks of its surroundings.
 struct JsonLoadEnvironment {

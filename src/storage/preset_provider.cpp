@@ -77,6 +77,14 @@ FileRelation CPreset_Provider::Relate(const std::filesystem::path&, const std::f
   return FileRelation::kUnknown;
 }
 
+int CPreset_Provider::Way(const std::filesystem::path&, std::vector<platform::FileIdentity>&) {
+  return ENOTSUP;
+}
+
+int CPreset_Provider::Identity(const std::filesystem::path&, platform::FileIdentity&) {
+  return ENOTSUP;
+}
+
 int CPreset_Provider::SyncNames() { return 0; }
 
 std::vector<std::filesystem::path> CPreset_Provider::List() { return {}; }

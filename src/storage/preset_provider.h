@@ -28,6 +28,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/storage_file.h"
+
 // Error codes of the JSON file functions.
 inline constexpr int kStorageJsonError = -10;       // the text is not JSON
 inline constexpr int kStorageEmptyFile = -11;       // the file is empty
@@ -57,6 +59,9 @@ class CPreset_OutputStream : public std::ostream {
   bool finished_ = false;
   int result_ = 0;
 };
+
+// How many symbolic links Way follows, as many as a read of the file follows.
+inline constexpr int kMaxLinkHops = 40;
 
 // What a storage can tell of two of its names without reading the files.
 enum class FileRelation {
@@ -123,6 +128,17 @@ class CPreset_Provider {
   // How the files at `a` and `b` relate, looked at without reading them and without
   // following a link at either name. Interface body: kUnknown.
   virtual FileRelation Relate(const std::filesystem::path& a, const std::filesystem::path& b);
+  // The places `name` passes through on its way to a file, each as the identity of what
+  // sits there itself: the entry at the name and, while that is a symbolic link, the
+  // place the link leads to, in turn, as a read follows them (at most kMaxLinkHops
+  // links). The way ends at anything that is no link, where nothing is, or after the
+  // last hop (a loop of links). Returns 0, or the code of a look that failed: the way
+  // is then not known to its end, and `way` holds what was found. ENOTSUP where the
+  // storage cannot follow its links by name or has no file identities (interface body).
+  virtual int Way(const std::filesystem::path& name, std::vector<platform::FileIdentity>& way);
+  // The identity of what sits at the name itself, a link not followed: 0, ENOENT when
+  // nothing is there, or the code of a look that failed. Interface body: ENOTSUP.
+  virtual int Identity(const std::filesystem::path& name, platform::FileIdentity& identity);
   // Puts the names made so far (by a link, a rename or a new file) on the disk, so that
   // they survive a power loss. Returns 0 or an errno-numbered code of a failure that may
   // pass; a storage that can never sync its names (one WARN line says so) answers 0.

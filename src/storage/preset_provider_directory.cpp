@@ -281,6 +281,32 @@ FileRelation CPreset_Provider_Directory::Relate(const std::filesystem::path& a,
   return first.links >= 2 ? FileRelation::kSameFile : FileRelation::kThroughLink;
 }
 
+int CPreset_Provider_Directory::Way(const std::filesystem::path& name,
+                                    std::vector<platform::FileIdentity>& way) {
+  if (!CheckName(name, "Way")) return EINVAL;
+  std::filesystem::path at = directory_ / name;
+  for (int links = 0; links <= kMaxLinkHops; ++links) {
+    platform::NameKind kind;
+    platform::FileIdentity identity;
+    int code = files_.Look(at, kind);
+    if (code == 0) code = files_.Identify(at, identity);
+    if (code == ENOENT || code == ENOTDIR) return 0;  // the way leads to nothing
+    if (code != 0) return code;
+    way.push_back(identity);
+    if (kind != platform::NameKind::kLink) return 0;
+    std::filesystem::path target;
+    if (const int read = files_.ReadLink(at, target); read != 0) return read;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return 0;  // a loop of links: no file at the end
+}
+
+int CPreset_Provider_Directory::Identity(const std::filesystem::path& name,
+                                         platform::FileIdentity& identity) {
+  if (!CheckName(name, "Identity")) return EINVAL;
+  return files_.Identify(directory_ / name, identity);
+}
+
 int CPreset_Provider_Directory::SyncNames() {
   const int code = files_.SyncDirectory(directory_);
   if (code == 0 || !NeverSyncs(code)) return code;

@@ -62,6 +62,12 @@ class CPreset_Provider_Directory : public CPreset_Provider {
   std::unique_ptr<CPreset_OutputStream> OpenWriteNew(const std::filesystem::path& name) override;
   // Both names' identities, links not followed (no read right needed).
   FileRelation Relate(const std::filesystem::path& a, const std::filesystem::path& b) override;
+  // Follows the links with the file layer (Look, Identify, ReadLink), a relative target
+  // from the folder of the link that holds it. A place where nothing is (ENOENT,
+  // ENOTDIR) ends the way; a link whose target cannot be read here (Windows reads no
+  // link targets) gives ENOTSUP, with the way up to that link.
+  int Way(const std::filesystem::path& name, std::vector<platform::FileIdentity>& way) override;
+  int Identity(const std::filesystem::path& name, platform::FileIdentity& identity) override;
   // Syncs the directory. A directory that can never be synced (it may not be opened:
   // EACCES, EPERM; the file system syncs no directories: EINVAL, ENOTSUP, ENOSYS) gets
   // one WARN line for the provider's life and answers 0: refusing every save would cost

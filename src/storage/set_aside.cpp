@@ -1,6 +1,5 @@
 #include "storage/set_aside.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
@@ -8,11 +7,12 @@
 #include <vector>
 
 #include "log/log.h"
+#include "storage/same_content.h"
 #include "storage/storage_name.h"
 
 namespace {
 
-// Damaged files may be of any size: they are copied and compared piece by piece.
+// Damaged files may be of any size: they are copied piece by piece.
 constexpr std::size_t kPiece = std::size_t{64} << 10;
 
 // The code the provider recorded, or `fallback` when it recorded none (the Custom
@@ -33,26 +33,6 @@ bool HoldsNoText(int code) {
   return code == ENOENT || code == ENXIO || code == EISDIR || code == ELOOP;
 }
 
-// Whether the damaged file `name` (read through a link there, as the state file is) and
-// the set-aside `aside` (read only when a regular file sits at that name itself) can be
-// read and hold the same bytes. A link or a FIFO at the set-aside name never counts.
-bool SameContent(CPreset_Provider& provider, const std::filesystem::path& name,
-                 const std::filesystem::path& aside) {
-  const std::unique_ptr<std::istream> first = provider.OpenRead(name);
-  const std::unique_ptr<std::istream> second = first ? provider.OpenReadNoFollow(aside) : nullptr;
-  if (!second) return false;
-  std::vector<char> x(kPiece), y(kPiece);
-  for (;;) {
-    first->read(x.data(), static_cast<std::streamsize>(kPiece));
-    second->read(y.data(), static_cast<std::streamsize>(kPiece));
-    const std::streamsize n = first->gcount();
-    if (first->bad() || second->bad() || n != second->gcount() ||
-        !std::equal(x.begin(), x.begin() + n, y.begin()))
-      return false;
-    if (n < static_cast<std::streamsize>(kPiece)) return true;  // both ended here
-  }
-}
-
 // Whether `aside` keeps the damaged file `name` once a rename replaces `name`: a second
 // name of that very file does (it needs no read, so a file nobody may read is found
 // too), and so does a file of its own with the same bytes. A name that reaches the
@@ -67,7 +47,8 @@ bool KeepsIt(CPreset_Provider& provider, FileRelation relation, const std::files
     case FileRelation::kThroughLink:
       return false;
     default:
-      return SameContent(provider, name, aside) || provider.SameLink(name, aside);
+      return CompareContent(provider, name, aside) == ContentMatch::kSame ||
+             provider.SameLink(name, aside);
   }
 }
 

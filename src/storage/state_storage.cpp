@@ -115,6 +115,7 @@ void CStateStorage::SetReadOnly(bool read_only) { read_only_ = read_only; }
 void CStateStorage::SetProvider(std::shared_ptr<CPreset_Provider> provider) {
   std::lock_guard<std::mutex> lock(mutex_);
   provider_ = std::move(provider);
+  cleanup_.Reset();
 }
 
 std::shared_ptr<CPreset_Provider> CStateStorage::Provider() {
@@ -235,7 +236,7 @@ bool CStateStorage::SaveLocked(CPreset_Provider& provider) {
       return provider.Exists(state_path_) ? SetAsideUnreadable(provider, state_path_) : 0;
     };
   }
-  if (!SaveJSONFile(provider, document, state_path_, keep_aside)) {
+  if (!SaveJSONFile(provider, document, state_path_, keep_aside, &cleanup_)) {
     LOGM(LL_ERROR, "Failed to save settings state", " (", provider.ErrorText(), ")");
     return false;
   }

@@ -35,6 +35,7 @@
 
 #include "settings/json_types.h"
 #include "storage/preset_provider.h"
+#include "storage/stale_temporaries.h"
 #include "storage/state_owner.h"
 
 // The outcome of a synchronisation with the file on the storage.
@@ -67,7 +68,8 @@ class CStateStorage {
   void SetOnairFileName(const std::string& name);
   // [control-thread] "STATE_RO": refuse every write.
   void SetReadOnly(bool read_only);
-  // [any-thread] Replaces the provider; the state document stays.
+  // [any-thread] Replaces the provider; the state document stays. The next save cleans
+  // up (storage/stale_temporaries.h) on the new one.
   void SetProvider(std::shared_ptr<CPreset_Provider> provider);
   // [any-thread] The current provider.
   std::shared_ptr<CPreset_Provider> Provider();
@@ -122,6 +124,9 @@ class CStateStorage {
   bool keep_unreadable_ = false;
   // The last document a read-only storage refused: it is announced once.
   JsonDocument refused_;
+  // When a save next removes what killed writers left: at the first save on a provider,
+  // then at most once an hour.
+  CCleanupSchedule cleanup_;
 };
 
 // [any-thread] The current time as broken-down UTC calendar time.

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "log/log.h"
 #include "platform/system_clock.h"
 #include "storage/storage_name.h"
 
@@ -16,10 +15,6 @@ constexpr std::string_view kEnding = ".tmp";
 constexpr std::size_t kTokenDigits = 16;
 // Seconds since 1970 fit in 19 decimal digits for as long as they fit in 63 bits.
 constexpr std::size_t kMaxTimeDigits = 19;
-
-std::int64_t NowSeconds() {
-  return static_cast<std::int64_t>(platform::SystemTimeMicros() / 1'000'000u);
-}
 
 // A bijection of 64-bit values that spreads every input bit over the whole result
 // (the finaliser of SplitMix64): distinct inputs give distinct tokens.
@@ -79,15 +74,10 @@ bool IsToken(NativeView text) {
   return true;
 }
 
-bool IsStale(std::int64_t time, std::int64_t now) {
-  // Both are at most 19 decimal digits of non-negative seconds: no overflow.
-  return now - time > kStaleTemporarySeconds || time - now > kStaleTemporarySeconds;
-}
-
 }  // namespace
 
 std::filesystem::path NewTemporaryName(const std::filesystem::path& name) {
-  return WithSuffix(name, "." + std::to_string(NowSeconds()) + "-" + Hex(NextToken()) +
+  return WithSuffix(name, "." + std::to_string(TemporaryNameClock()) + "-" + Hex(NextToken()) +
                               std::string(kEnding));
 }
 
@@ -113,17 +103,11 @@ std::optional<std::int64_t> TemporaryNameTime(const std::filesystem::path& name,
   return static_cast<std::int64_t>(time);
 }
 
-int RemoveStaleTemporaries(CPreset_Provider& provider, const std::filesystem::path& name) {
-  const std::int64_t now = NowSeconds();
-  int removed = 0;
-  for (const std::filesystem::path& listed : provider.List()) {
-    // The host's preset manager lists full paths; only the last element is the name.
-    const std::filesystem::path file = listed.filename();
-    const std::optional<std::int64_t> time = TemporaryNameTime(name, file);
-    if (!time || !IsStale(*time, now)) continue;
-    if (!provider.Remove(file)) continue;
-    ++removed;
-    LOGM(LL_INFO, "Removed ", PathToUtf8(file), ", left by a save that did not finish");
-  }
-  return removed;
+std::int64_t TemporaryNameClock() {
+  return static_cast<std::int64_t>(platform::SystemTimeMicros() / 1'000'000u);
+}
+
+bool IsStaleTemporaryTime(std::int64_t time, std::int64_t now) {
+  // Both are at most 19 decimal digits of non-negative seconds: no overflow.
+  return now - time > kStaleTemporarySeconds || time - now > kStaleTemporarySeconds;
 }

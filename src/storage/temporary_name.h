@@ -14,23 +14,14 @@
 // temporary files alone (a backup, a version control ignore list) leaves it alone too.
 //
 // A writer that is killed between the creation and the rename leaves its temporary file
-// behind. It never stands in anyone's way, since no other save uses its name, and a
-// later save removes it once its time lies more than kStaleTemporarySeconds away from
-// the wall clock: a save takes moments, so a live writer's file is not touched, and
-// leftovers never pile up beyond those of the last hour. No lock is needed, so this
-// works the same in a network folder and through the host's preset manager. Should a
-// writer be held up for an hour between its creation and its rename (a suspended
-// process), or its clock be an hour off, another save may remove its file: its rename
-// then fails and it reports the failure (the next save writes again), so nothing is
-// lost either way. Names of any other form (an older version's "state.json.tmp"
-// included) are never removed.
+// behind. It never stands in anyone's way, since no other save uses its name; a later
+// save removes it (storage/stale_temporaries.h). Names of any other form (an older
+// version's "state.json.tmp" included) are never removed.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-
-#include "storage/preset_provider.h"
 
 // How far from now the time in a temporary name must lie before the file counts as
 // left by a save that never finished (either way: a clock set back leaves names from
@@ -48,9 +39,10 @@ std::filesystem::path NewTemporaryName(const std::filesystem::path& name);
 std::optional<std::int64_t> TemporaryNameTime(const std::filesystem::path& name,
                                               const std::filesystem::path& candidate);
 
-// [any-thread] Removes the temporary files of `name` that the storage lists and whose
-// time lies more than kStaleTemporarySeconds from the wall clock, each with an INFO
-// line; a file that cannot be removed is left for a later save. Returns how many were
-// removed. The provider's error code is left as the removals set it; uses the provider
-// without a lock, like the JSON file functions.
-int RemoveStaleTemporaries(CPreset_Provider& provider, const std::filesystem::path& name);
+// [any-thread] The wall clock (platform::SystemTimeMicros) in whole seconds since 1970,
+// as temporary names carry it.
+std::int64_t TemporaryNameClock();
+
+// [any-thread] Whether a temporary name's `time` lies more than kStaleTemporarySeconds
+// from `now`, either way.
+bool IsStaleTemporaryTime(std::int64_t time, std::int64_t now);

@@ -14,6 +14,7 @@
 #include "storage/preset_provider_directory.h"
 #include "storage/set_aside.h"
 #include "storage/storage_name.h"
+#include "storage/temporary_name.h"
 #include "support/faulty_storage_files.h"
 #include "support/file_text.h"
 #include "support/hang_guard.h"
@@ -285,7 +286,9 @@ TEST_F(UnreadableStateTest, WhatSitsAtASetAsideNameNeverCostsTheDamagedTextNorHa
 // no reasons).
 //
 // A link is read through: a link to a good file brings its settings. The first change
-// replaces the link by a regular file and never touches what the link leads to. What
+// replaces the link by a regular file and never touches what the link leads to, also
+// when that is a file of the folder itself named like a temporary file that a killed
+// save left two hours ago, which the save's clean-up would otherwise remove. What
 // cannot be read is kept aside before the change replaces it: a damaged text by a second
 // name or a copy read through the link; what holds no text, as a link that leads to the
 // same place where one can be made. A FIFO is never waited on, through a link or not,
@@ -296,28 +299,38 @@ TEST_F(UnreadableStateTest, WhatSitsAtTheStateFileNameIsReadThroughALinkAndNever
   enum class Content { kValid, kDamaged, kFifo, kNothing };
   // What the first set-aside name holds after the first change.
   enum class Aside { kNothing, kText, kLink, kFifo };
+  // Where the link leads: a file outside the folder, or one in it named like an old
+  // temporary file.
+  enum class Target { kElsewhere, kOldTemporary };
   const struct {
     const char* name;
     bool link;
+    Target target;
     Content content;
     const char* what;  // the directory provider's WARN on what sits there; null: none
     bool retried;      // the load waits and reads again (a cut-off text)
     std::array<Aside, kStores> aside;
   } rows[] = {
 #ifndef _WIN32
-      {"link to a valid file", true, Content::kValid, nullptr, false,
+      {"link to a valid file", true, Target::kElsewhere, Content::kValid, nullptr, false,
        {Aside::kNothing, Aside::kNothing, Aside::kNothing, Aside::kNothing}},
-      {"link to a damaged file", true, Content::kDamaged, nullptr, true,
+      {"link to a damaged file", true, Target::kElsewhere, Content::kDamaged, nullptr, true,
        {Aside::kLink, Aside::kText, Aside::kText, Aside::kText}},
-      {"link to a FIFO", true, Content::kFifo,
+      {"link to a valid old temporary-looking file", true, Target::kOldTemporary, Content::kValid,
+       nullptr, false, {Aside::kNothing, Aside::kNothing, Aside::kNothing, Aside::kNothing}},
+      {"link to a damaged old temporary-looking file", true, Target::kOldTemporary,
+       Content::kDamaged, nullptr, true, {Aside::kLink, Aside::kText, Aside::kText, Aside::kText}},
+      {"link to a FIFO", true, Target::kElsewhere, Content::kFifo,
        "a link to a FIFO, socket or device, not a regular file", false,
        {Aside::kLink, Aside::kLink, Aside::kNothing, Aside::kLink}},
-      {"link to nothing", true, Content::kNothing, "a link to a file that does not exist", false,
+      {"link to nothing", true, Target::kElsewhere, Content::kNothing,
+       "a link to a file that does not exist", false,
        {Aside::kLink, Aside::kLink, Aside::kNothing, Aside::kLink}},
-      {"FIFO", false, Content::kFifo, "a FIFO, socket or device, not a regular file", false,
+      {"FIFO", false, Target::kElsewhere, Content::kFifo,
+       "a FIFO, socket or device, not a regular file", false,
        {Aside::kFifo, Aside::kNothing, Aside::kNothing, Aside::kFifo}},
 #endif
-      {"damaged file", false, Content::kDamaged, nullptr, true,
+      {"damaged file", false, Target::kElsewhere, Content::kDamaged, nullptr, true,
        {Aside::kText, Aside::kText, Aside::kText, Aside::kText}},
   };
   const std::string damaged = "{\"settings\": {\"quality\": ";
@@ -329,7 +342,12 @@ TEST_F(UnreadableStateTest, WhatSitsAtTheStateFileNameIsReadThroughALinkAndNever
       base = case_dir.path() / "store";
       fs::create_directory(base);
       const fs::path at = base / "state.json";
-      const fs::path target = case_dir.path() / "elsewhere.json";
+      const fs::path target =
+          row.target == Target::kElsewhere
+              ? case_dir.path() / "elsewhere.json"
+              : base / ("state.json." +
+                        std::to_string(TemporaryNameClock() - 2 * kStaleTemporarySeconds) +
+                        "-0123456789abcdef.tmp");
       const fs::path occupant = row.link ? target : at;
       files = FaultyStorageFiles();
       if (store == kNoHardLinks || store == kNoLinks) {

@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <regex>
 
 #ifdef _WIN32
@@ -12,11 +11,9 @@
 #endif
 
 #include "platform/storage_file.h"
-#include "settings/settings.h"
 #include "storage/json_file.h"
 #include "storage/preset_provider_directory.h"
 #include "storage/set_aside.h"
-#include "storage/state_owner.h"
 #include "storage/state_storage.h"
 #include "storage/storage_name.h"
 #include "support/fake_preset_manager.h"
@@ -24,6 +21,7 @@
 #include "support/file_text.h"
 #include "support/instant_json_load.h"
 #include "support/log_capture.h"
+#include "support/settings_owner.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -431,23 +429,6 @@ TEST(SaveFaults, ADamagedFileThatCannotBeReadIsKeptOnceHoweverManySavesFail) {
   }
 }
 
-// The settings of one instance, for a state storage driven without the host object.
-class SettingsOwner final : public IStateOwner {
- public:
-  std::mutex& SettingsMutex() override { return mutex_; }
-  CSettings& StoredSettings() override { return settings_; }
-  void ApplySettingsNow() override {}
-  void ApplySettings() override {}
-  void SetRtp(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    settings_.quality.rtp = on;
-  }
-
- private:
-  std::mutex mutex_;
-  CSettings settings_;
-};
-
 // A look at the state file's name that fails (EIO, ENOSPC, EACCES) says nothing of the
 // file. The load that finds the file damaged keeps it rather than write the defaults
 // over it; the save of a change keeps it aside before the rename replaces it. When no
@@ -532,8 +513,8 @@ TEST(SaveFaults, CustomProviderSeesAWriteTheHostDropped) {
   EXPECT_EQ(host.File(u"state.json"), "{\n    \"settings\": {}\n}");
   EXPECT_EQ(host.File(u"state.json.tmp"), "OTHER");
   EXPECT_EQ(WithTemporaryNamesHidden(host.calls),
-            (std::vector<std::string>{"list", "exists <tmp>", "write <tmp> {\n    \"settings\": {}\n}",
-                                      "exists <tmp>", "rename <tmp> state.json"}));
+            (std::vector<std::string>{"exists <tmp>", "write <tmp> {\n    \"settings\": {}\n}",
+                                      "exists <tmp>", "list", "rename <tmp> state.json"}));
 }
 
 }  // namespace
