@@ -20,20 +20,25 @@ constexpr std::size_t kPieceSamples = 32 * 1024;
 // How often the wait at the end looks at the clock and the stop.
 constexpr std::chrono::milliseconds kPoll{10};
 
+// "21.8 s of audio"
+std::string OfAudio(std::uint64_t samples) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.1f s of audio", static_cast<double>(samples) / WavSink::kSampleRate);
+  return text;
+}
+
 // "; 2.5 s of audio not written", or nothing when no sample was lost.
 std::string NotWritten(std::uint64_t samples) {
-  if (samples == 0) return "";
-  char text[64];
-  std::snprintf(text, sizeof text, "; %.1f s of audio not written", static_cast<double>(samples) / WavSink::kSampleRate);
-  return text;
+  return samples == 0 ? "" : "; " + OfAudio(samples) + " not written";
 }
 
 }  // namespace
 
 struct WavSink::Shared {
-  explicit Shared(WavClock clock) : now(std::move(clock)) {}
+  Shared(WavClock clock, std::size_t buffer_samples) : now(std::move(clock)), capacity(buffer_samples) {}
 
   const WavClock now;
+  const std::size_t capacity;  // of the ring, in samples
   std::string path;
   // Set before the writer starts, then the writer's alone.
   hostplat::OutputFile file;  // open, or still to be opened by the writer (a FIFO)
@@ -54,7 +59,8 @@ struct WavSink::Shared {
   std::string error;           // the system's text for a failed open or write
 };
 
-WavSink::WavSink(WavClock now) : shared_(std::make_shared<Shared>(std::move(now))) {}
+WavSink::WavSink(WavClock now, std::size_t buffer_samples)
+    : shared_(std::make_shared<Shared>(std::move(now), buffer_samples)) {}
 
 WavSink::~WavSink() { Finish([] { return true; }); }
 
@@ -69,7 +75,7 @@ bool WavSink::Start(const std::string& path, std::string& error) {
   }
   is_stdout_ = opened == hostplat::OutputFile::Opened::kOpen && s.file.IsStandardOutput();
   // Left uninitialised: only the pages the audio reaches are ever touched.
-  s.ring.reset(new std::int16_t[kBufferSamples]);
+  s.ring.reset(new std::int16_t[s.capacity]);
   thread_ = std::thread([shared = shared_] { RunGuarded([&shared] { WriteLoop(shared); }); });
   return true;
 }
@@ -89,13 +95,13 @@ void WavSink::WriteLoop(const std::shared_ptr<Shared>& shared) {
   while (ok) {
     s.changed.wait(lock, [&s] { return s.held > 0 || s.ending; });
     if (s.held == 0) break;
-    const std::size_t count = std::min({s.held, kBufferSamples - s.head, kPieceSamples});
+    const std::size_t count = std::min({s.held, s.capacity - s.head, kPieceSamples});
     const std::int16_t* piece = &s.ring[s.head];
     // The producer writes only where the ring is free, never into this piece.
     lock.unlock();
     ok = writer.Append(piece, count);
     lock.lock();
-    s.head = (s.head + count) % kBufferSamples;
+    s.head = (s.head + count) % s.capacity;
     s.held -= count;
     s.taken += count;
     s.in_file = writer.WrittenBytes() / 2;
@@ -111,30 +117,31 @@ void WavSink::WriteLoop(const std::shared_ptr<Shared>& shared) {
   s.changed.notify_all();
 }
 
-void WavSink::Append(const std::int16_t* samples, std::size_t count) {
+bool WavSink::Append(const std::int16_t* samples, std::size_t count) {
   Shared& s = *shared_;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.ring || s.ending || !s.error.empty()) return;
+    if (!s.ring || s.ending || !s.error.empty()) return false;
     // A datagram goes whole or not at all.
-    if (count > kBufferSamples - s.held) {
+    if (count > s.capacity - s.held) {
       s.left_out += count;
-      return;
+      return false;
     }
-    std::size_t at = (s.head + s.held) % kBufferSamples;
+    std::size_t at = (s.head + s.held) % s.capacity;
     for (std::size_t done = 0; done < count;) {
-      const std::size_t n = std::min(count - done, kBufferSamples - at);
+      const std::size_t n = std::min(count - done, s.capacity - at);
       if (samples)
         std::memcpy(&s.ring[at], samples + done, n * sizeof(std::int16_t));
       else
         std::fill_n(&s.ring[at], n, std::int16_t{0});
       done += n;
-      at = (at + n) % kBufferSamples;
+      at = (at + n) % s.capacity;
     }
     s.held += count;
     s.handed += count;
   }
   s.changed.notify_all();
+  return true;
 }
 
 std::size_t WavSink::Held() const {
@@ -200,6 +207,6 @@ std::optional<std::string> WavSink::NewProblem() {
   }
   if (s.left_out == 0 || left_out_told_) return std::nullopt;
   left_out_told_ = true;
-  return s.path + " is cut short: its reader does not keep up, and the audio that finds no room in the " +
-         std::to_string(kBufferSamples * sizeof(std::int16_t) >> 20) + " MiB buffer is left out";
+  return s.path + " is cut short: its reader does not keep up, and the audio that finds no room in its " +
+         OfAudio(s.capacity) + " buffer is left out";
 }

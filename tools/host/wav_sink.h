@@ -29,8 +29,10 @@ class WavSink {
   static constexpr std::uint32_t kSampleRate = 192000;
 
   // `now`: the clock of the header's updates and of the waits at the end (tests hand in
-  // their own; it is read on the writer thread and the control thread).
-  explicit WavSink(WavClock now = [] { return std::chrono::steady_clock::now(); });
+  // their own; it is read on the writer thread and the control thread). `buffer_samples`:
+  // the room for samples handed over and not yet written.
+  explicit WavSink(WavClock now = [] { return std::chrono::steady_clock::now(); },
+                   std::size_t buffer_samples = kBufferSamples);
   // Finishes as Finish does once a stop was asked for, when that was not done.
   ~WavSink();
   WavSink(const WavSink&) = delete;
@@ -45,9 +47,9 @@ class WavSink {
   bool IsStandardOutput() const { return is_stdout_; }
 
   // [the one producing thread] Hands `count` samples over (silence: null) without
-  // waiting; when the buffer has no room for all of them, they are left out. Nothing
-  // once the file failed or Finish began.
-  void Append(const std::int16_t* samples, std::size_t count);
+  // waiting; when the buffer has no room for all of them, they are left out (false).
+  // False, and nothing done, once the file failed or Finish began.
+  bool Append(const std::int16_t* samples, std::size_t count);
   // [any-thread] The samples handed over and not yet taken by the writer, and how many
   // it took so far (a number that moves while it makes progress).
   std::size_t Held() const;
