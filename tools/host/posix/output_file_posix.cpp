@@ -30,18 +30,6 @@ bool Rewritable(int fd) {
 
 }  // namespace
 
-OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    is_stdout_ = other.is_stdout_;
-    rewritable_ = other.rewritable_;
-  }
-  return *this;
-}
-
 OutputFile::Opened OutputFile::OpenNow(const std::string& path) {
   Close();
   is_stdout_ = path == "-";

@@ -105,18 +105,6 @@ bool SameFile(HANDLE a, HANDLE b) {
 
 }  // namespace
 
-OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    is_stdout_ = other.is_stdout_;
-    rewritable_ = other.rewritable_;
-  }
-  return *this;
-}
-
 OutputFile::Opened OutputFile::OpenNow(const std::string& path) {
   return OpenWaiting(path) ? Opened::kOpen : Opened::kFailed;
 }
