@@ -279,8 +279,11 @@ int RunStream(const HostOptions& options) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (Clock::now() < next_poll) continue;
     next_poll += std::chrono::seconds(1);
-    if (receiver)
+    if (receiver) {
       if (auto wav_error = receiver->NewWavError()) ToolMessage("error: " + *wav_error);
+      // A WAV file on stdout whose reader went away: nobody reads the rest either.
+      if (receiver->WavStdoutFailed()) written = false;
+    }
     if (ChangeReported(AskAndWarn(plugin, R"({"change":null})")))
       view = ParseStatus(AskAndWarn(plugin, R"({"get":null})"));
     if (live) {
@@ -291,7 +294,7 @@ int RunStream(const HostOptions& options) {
         std::printf("\r%s\033[K", FitToWidth(line, hostplat::TerminalColumns()).c_str());
       else
         std::printf("%s\n", line.c_str());
-      written = StdoutWritten();
+      written = StdoutWritten() && written;
     }
   }
   audio.join();

@@ -44,7 +44,8 @@ int ToolMain(const std::vector<std::string>& args) {
   // write it there: the tool's lines go to stderr.
   if (receiver.WavIsStandardOutput()) hostplat::SendStdoutToStderr();
   std::printf("receiving on 127.0.0.1:%u\n", receiver.Port());
-  // A write to stdout that fails ends the receiving in order, the WAV file closed.
+  // A write to stdout that fails (the WAV file's too, when it is stdout) ends the
+  // receiving in order, the WAV file closed.
   bool written = StdoutWritten();
   const auto started = std::chrono::steady_clock::now();
   auto next = started + std::chrono::seconds(1);
@@ -60,7 +61,7 @@ int ToolMain(const std::vector<std::string>& args) {
                 static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
                 static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
                 static_cast<unsigned long long>(c.mismatched_samples));
-    written = StdoutWritten();
+    written = StdoutWritten() && !receiver.WavStdoutFailed();
   }
   const bool wav_ok = receiver.Stop();
   if (auto wav_error = receiver.NewWavError()) ToolMessage("error: " + *wav_error);

@@ -29,8 +29,11 @@ class Receiver {
   // standard output) the file, opened here unless it is a FIFO that waits for a reader.
   bool Start(std::uint16_t port, std::uint32_t frames, bool compare, const std::string& wav,
              std::string& error);
-  // [control-thread] After Start: whether the WAV file is the tool's standard output.
+  // [control-thread] After Start: whether the WAV file is the tool's standard output,
+  // and whether a write to it failed then (its reader went away: the tool stops, as
+  // after any write to stdout that failed).
   bool WavIsStandardOutput() const { return wav_.IsStandardOutput(); }
+  bool WavStdoutFailed() const { return wav_.IsStandardOutput() && wav_.Failed(); }
   // [control-thread] Ends the threads and the WAV file (WavSink::Finish, in a hurry once
   // a stop signal came); false when the file was not written completely.
   bool Stop();

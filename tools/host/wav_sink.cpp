@@ -186,6 +186,11 @@ bool WavSink::Finish(const std::function<bool()>& hurry) {
   return finished_ok_;
 }
 
+bool WavSink::Failed() const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return !shared_->error.empty();
+}
+
 std::string WavSink::Problem() const {
   const Shared& s = *shared_;
   std::lock_guard<std::mutex> lock(s.mutex);

@@ -62,6 +62,8 @@ class WavSink {
   // same at once.
   bool Finish(const std::function<bool()>& hurry);
 
+  // [any-thread] Whether a write or the open of the file failed.
+  bool Failed() const;
   // [any-thread] What went wrong, for the summary: "write failed: <the system's text>",
   // or "cut short: <why>; <S> s of audio not written"; "" while nothing did.
   std::string Problem() const;
