@@ -1,5 +1,6 @@
 // What differs between Linux and Windows for the host tool: loading the plug-in,
-// Ctrl-C, UDP sockets, watching a directory, the console. posix/ and win/ implement it.
+// Ctrl-C, UDP sockets, watching a directory, the console, the WAV file and standard
+// output. posix/ and win/ implement it.
 // The tool talks to the plug-in only through the C boundary header; of the plug-in's
 // src/platform it compiles only self-contained pieces (the UTF-8 codec, code pages, the
 // name of the module that holds the code, the state-file steps), some of which the
@@ -8,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
