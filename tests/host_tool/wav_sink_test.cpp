@@ -129,7 +129,8 @@ constexpr std::size_t kRoom = 60000;
 TEST(WavSinkConcurrent, EverySampleReachesTheFileInOrderAcrossTheBuffersEnd) {
   TempDir dir;
   const auto path = dir.path() / "all.wav";
-  WavSink sink([] { return std::chrono::steady_clock::now(); }, kRoom);
+  // A clock that stands still: the end waits for the writer however busy the machine.
+  WavSink sink([] { return std::chrono::steady_clock::time_point{} + 1h; }, kRoom);
   std::string error;
   ASSERT_TRUE(sink.Start(Utf8FromPath(path), error)) << error;
   EXPECT_FALSE(sink.IsStandardOutput());
@@ -151,7 +152,10 @@ TEST(WavSinkConcurrent, EverySampleReachesTheFileInOrderAcrossTheBuffersEnd) {
     sink.Append(datagram.data(), datagram.size());
     expected.insert(expected.end(), datagram.begin(), datagram.end());
   }
-  EXPECT_TRUE(sink.Finish([] { return false; })) << sink.Problem();
+  bool finished = false;
+  EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { finished = sink.Finish([] { return false; }); }, [] {}))
+      << "the writer never ended";
+  EXPECT_TRUE(finished) << sink.Problem();
   EXPECT_EQ(sink.Problem(), "");
   EXPECT_EQ(sink.NewProblem(), std::nullopt);
   std::ifstream in(path, std::ios::binary);
