@@ -1,5 +1,6 @@
 // File mode's pacing: the host waits for the encoder to start after the first chunk,
-// for room in the encoder's send queue and for the receiver, and gives up on a party
+// for room in the encoder's send queue and for the receiver and its WAV file's writer,
+// and gives up on a party
 // that stands still, saying so. A fake clock: nothing here really waits.
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ struct World {
   bool operating = false;
   int room = -1;
   std::uint64_t received = 0;
+  std::uint64_t wav_held = 0, wav_taken = 0;
   std::chrono::steady_clock::time_point now{};
   int sleeps = 0;
   std::function<void(World&)> on_sleep = [](World&) {};
@@ -29,7 +31,11 @@ struct World {
     probes.sent = std::move(sent);
     probes.operating = [this] { return operating; };
     if (with_queue) probes.send_queue_room = [this] { return room; };
-    if (with_receiver) probes.received = [this] { return received; };
+    if (with_receiver) {
+      probes.received = [this] { return received; };
+      probes.wav_held = [this] { return wav_held; };
+      probes.wav_taken = [this] { return wav_taken; };
+    }
     PaceClock clock{[this] { return now; },
                     [this](std::chrono::microseconds d) {
                       now += d;
@@ -78,6 +84,18 @@ TEST(FilePacer, AFullSendQueueAndASlowReceiverHoldTheFeed) {
   pacer.BeforeChunk(FilePacer::kWindow + 20);  // 10 more on the way than the window allows
   EXPECT_EQ(w.sleeps, 10);
   EXPECT_EQ(w.received, 20u);
+
+  // A WAV file's reader slower than file mode (a player) holds the feed while the
+  // writer holds more than a second of audio.
+  w.sleeps = 0;
+  w.wav_held = FilePacer::kWavBacklog + 3000;
+  w.on_sleep = [](World& x) {
+    x.wav_held -= 1000;
+    x.wav_taken += 1000;
+  };
+  pacer.BeforeChunk(FilePacer::kWindow + 20);  // the receiver keeps up
+  EXPECT_EQ(w.sleeps, 3);
+  EXPECT_EQ(w.wav_held, FilePacer::kWavBacklog);
   EXPECT_TRUE(pacer.Notes().empty());
 }
 
@@ -86,20 +104,23 @@ TEST(FilePacer, APartyThatStandsStillIsGivenUpOnAndNamedUnlessTheHostStops) {
     const char* what;
     bool operating;
     int room;
-    std::uint64_t received;
+    std::uint64_t received, wav_held;
     const char* note;
   } cases[] = {
-      {"no start", false, -1, 0, "the encoder did not start within 10 s of the first chunk; the host fed on"},
-      {"queue stuck", true, 0, 1000,
+      {"no start", false, -1, 0, 0, "the encoder did not start within 10 s of the first chunk; the host fed on"},
+      {"queue stuck", true, 0, 1000, 0,
        "the encoder's send queue stayed full for 10 s; the host fed on without waiting for it"},
-      {"receiver stuck", true, 512, 0,
+      {"receiver stuck", true, 512, 0, 0,
        "the receiver took no datagram for 10 s; the host fed on without waiting for it"},
+      {"WAV reader stuck", true, 512, 1000, FilePacer::kWavBacklog + 1,
+       "the WAV file's reader took nothing for 10 s; the host fed on without waiting for it"},
   };
   for (const auto& c : cases) {
     World w;
     w.operating = c.operating;
     w.room = c.room;
     w.received = c.received;
+    w.wav_held = c.wav_held;
     FilePacer pacer = w.Pacer();
     pacer.BeforeChunk(1);
     pacer.BeforeChunk(FilePacer::kWindow + 1);
@@ -117,6 +138,7 @@ TEST(FilePacer, APartyThatStandsStillIsGivenUpOnAndNamedUnlessTheHostStops) {
     halted.operating = c.operating;
     halted.room = c.room;
     halted.received = c.received;
+    halted.wav_held = c.wav_held;
     FilePacer stopping = halted.Pacer();
     halted.on_sleep = [&stopping](World& x) {
       if (x.sleeps == 3) stopping.Stop();

@@ -58,4 +58,12 @@ void FilePacer::BeforeChunk(std::uint64_t index) {
       notes_.push_back("the receiver took no datagram for 10 s; the host fed on without waiting for it");
     }
   }
+  // The receiver's WAV file: its time counts as the receiver's.
+  if (probes_.wav_held && !wav_given_up_ && !start_given_up_) {
+    const auto taken = [&] { return static_cast<std::int64_t>(probes_.wav_taken()); };
+    if (!WaitUntil([&] { return probes_.wav_held() <= kWavBacklog; }, taken, waited_.receiver)) {
+      wav_given_up_ = true;
+      notes_.push_back("the WAV file's reader took nothing for 10 s; the host fed on without waiting for it");
+    }
+  }
 }

@@ -5,7 +5,9 @@
 //    (the encoder starts on the plug-in's host timer once audio came), so that only
 //    that first chunk goes before the encoder;
 //  - while the encoder library's send queue is full (the stand-in says how full it is);
-//  - while the receiver in this process is a window of datagrams or more behind.
+//  - while the receiver in this process is a window of datagrams or more behind, or its
+//    WAV file's writer holds more than a second of audio (a reader slower than file
+//    mode, such as a player, gets every sample).
 // A wait that sees no progress for kStallLimit gives up on its party for the rest of
 // the run and says so; the stream goes on, and whatever is lost is counted. A stop
 // (Stop) ends every wait at once.
@@ -28,6 +30,9 @@ struct PaceProbes {
   // may go before the encoder adopts its configuration, so a count from the chunks
   // alone can be too high, and the pacer would wait for datagrams never sent.
   std::function<std::optional<std::uint64_t>(std::uint64_t fed)> sent;
+  // The samples the WAV file's writer holds, and how many it took so far; empty: none.
+  std::function<std::uint64_t()> wav_held;
+  std::function<std::uint64_t()> wav_taken;
 };
 
 // The seams of time, so that tests wait for nothing.
@@ -43,6 +48,7 @@ class FilePacer {
   static constexpr std::uint64_t kWindow = 64;  // datagrams on the way to the receiver, at most
   static constexpr std::chrono::microseconds kPoll{100};
   static constexpr std::chrono::seconds kStallLimit{10};
+  static constexpr std::uint64_t kWavBacklog = 192000;  // samples: a second of audio
 
   struct Waited {
     std::chrono::nanoseconds start{0}, queue{0}, receiver{0};
@@ -71,7 +77,7 @@ class FilePacer {
   PaceProbes probes_;
   PaceClock clock_;
   std::atomic<bool> stopped_{false};
-  bool start_given_up_ = false, queue_given_up_ = false, receiver_given_up_ = false;
+  bool start_given_up_ = false, queue_given_up_ = false, receiver_given_up_ = false, wav_given_up_ = false;
   std::vector<std::string> notes_;
   Waited waited_;
 };

@@ -168,7 +168,7 @@ options (also as --option=value; an empty name is refused):
   --file-mode         process like a file (the host parameter FILE_MODE): no real-time
                       pacing; the host waits for the encoder to start after the first
                       chunk and never feeds faster than the encoder's send queue and the
-                      receiver take the datagrams
+                      receiver (and its WAV file's reader) take the datagrams
   --dest HOST:PORT    a destination, IPv4 or a host name, port 1 to 65535, repeatable
                       (replaces the stored ones)
   --set JSON          a "set" request body such as {"settings":{...}}, repeatable; the
@@ -184,7 +184,12 @@ options (also as --option=value; an empty name is refused):
                       its sizes brought up to date once a second and before they lag a
                       second of audio, so that it is readable however the host ends; a
                       pipe or FIFO, which cannot seek, gets the whole stream with its
-                      sizes unknown (0xFFFFFFFF), as WAV tools write to a pipe
+                      sizes unknown (0xFFFFFFFF), as WAV tools write to a pipe. "-" is
+                      standard output; when FILE is standard output, by any name
+                      (/dev/stdout too), the lines of qrnl-host go to stderr. The file
+                      is written on a thread of its own, with 21.8 s of audio in hand:
+                      what a slow or stopped reader leaves no room for is left out, and
+                      the summary says the file was cut short
   --quiet             no live status line
   -h, --help          this text
   -V, --version       the versions, then exit
@@ -200,8 +205,8 @@ exit status:
        in json mode, no request was answered with an ERROR
   1    a fault: an error line says which (also a write to stdout that failed), or
        the line "result: FAILED: ..." names every reason (nothing arrived,
-       datagrams lost, samples differ, the WAV file not written, the state not
-       saved, ...); in json mode, a request answered with an ERROR or a line
+       datagrams lost, samples differ, the WAV file not written or cut short,
+       the state not saved, ...); in json mode, a request answered with an ERROR or a line
        refused, a stdin that cannot be read, or an error line: the state was
        not saved
   2    a bad command line (an empty name, a count of 0 and a --set the plug-in

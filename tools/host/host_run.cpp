@@ -133,7 +133,7 @@ struct AudioFeed {
 
 // What the file-mode host asks while it feeds: the plug-in's operating state, the
 // stand-in's send queue (a real encoder library has no such query; without a
-// destination there is no queue to wait for) and the receiver.
+// destination there is no queue to wait for) and the receiver with its WAV file.
 PaceProbes FileModeProbes(PluginHost& plugin, bool any_destination, const Receiver* receiver) {
   PaceProbes probes;
   const PluginDescriptor* d = &plugin.Descriptor();
@@ -145,6 +145,8 @@ PaceProbes FileModeProbes(PluginHost& plugin, bool any_destination, const Receiv
   if (receiver) {
     probes.received = [receiver] { return receiver->Position(); };
     probes.sent = [receiver](std::uint64_t fed) { return receiver->SentEstimate(fed); };
+    probes.wav_held = [receiver] { return receiver->WavHeld(); };
+    probes.wav_taken = [receiver] { return receiver->WavTaken(); };
   }
   return probes;
 }
@@ -220,6 +222,9 @@ int RunStream(const HostOptions& options) {
       ToolMessage("error: " + error);
       return kExitFault;
     }
+    // A WAV file on standard output holds the header and the samples alone, as WAV
+    // tools write it there: the tool's lines go to stderr.
+    if (receiver->WavIsStandardOutput()) hostplat::SendStdoutToStderr();
   }
   if (const int code = OpenPlugin(plugin, options)) return code;
   if (plugin.Services().live_timers_ == 0) {
@@ -274,8 +279,11 @@ int RunStream(const HostOptions& options) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (Clock::now() < next_poll) continue;
     next_poll += std::chrono::seconds(1);
-    if (receiver)
+    if (receiver) {
       if (auto wav_error = receiver->NewWavError()) ToolMessage("error: " + *wav_error);
+      // A WAV file on stdout whose reader went away: nobody reads the rest either.
+      if (receiver->WavStdoutFailed()) written = false;
+    }
     if (ChangeReported(AskAndWarn(plugin, R"({"change":null})")))
       view = ParseStatus(AskAndWarn(plugin, R"({"get":null})"));
     if (live) {
@@ -286,7 +294,7 @@ int RunStream(const HostOptions& options) {
         std::printf("\r%s\033[K", FitToWidth(line, hostplat::TerminalColumns()).c_str());
       else
         std::printf("%s\n", line.c_str());
-      written = StdoutWritten();
+      written = StdoutWritten() && written;
     }
   }
   audio.join();
@@ -351,8 +359,7 @@ int RunStream(const HostOptions& options) {
     std::printf("  samples compared %llu, mismatched %llu\n", static_cast<unsigned long long>(c.compared_samples),
                 static_cast<unsigned long long>(c.mismatched_samples));
     if (!options.wav.empty())
-      std::printf("  wav %s%s\n", options.wav.c_str(),
-                  wav_ok ? "" : (" (write failed: " + receiver->WavError() + ")").c_str());
+      std::printf("  wav %s%s\n", options.wav.c_str(), wav_ok ? "" : (" (" + receiver->WavProblem() + ")").c_str());
     for (std::string& fault : StreamFaults(c, sent)) faults.push_back(std::move(fault));
     if (!wav_ok) faults.push_back("the WAV file " + options.wav + " was not written completely");
   }

@@ -40,8 +40,12 @@ int ToolMain(const std::vector<std::string>& args) {
     ToolMessage("error: " + error);
     return 1;
   }
+  // A WAV file on standard output holds the header and the samples alone, as WAV tools
+  // write it there: the tool's lines go to stderr.
+  if (receiver.WavIsStandardOutput()) hostplat::SendStdoutToStderr();
   std::printf("receiving on 127.0.0.1:%u\n", receiver.Port());
-  // A write to stdout that fails ends the receiving in order, the WAV file closed.
+  // A write to stdout that fails (the WAV file's too, when it is stdout) ends the
+  // receiving in order, the WAV file closed.
   bool written = StdoutWritten();
   const auto started = std::chrono::steady_clock::now();
   auto next = started + std::chrono::seconds(1);
@@ -57,12 +61,12 @@ int ToolMain(const std::vector<std::string>& args) {
                 static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
                 static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
                 static_cast<unsigned long long>(c.mismatched_samples));
-    written = StdoutWritten();
+    written = StdoutWritten() && !receiver.WavStdoutFailed();
   }
   const bool wav_ok = receiver.Stop();
   if (auto wav_error = receiver.NewWavError()) ToolMessage("error: " + *wav_error);
   const StreamCounts c = receiver.Counts();
-  const std::string wav_note = wav_ok ? "" : " (WAV write failed: " + receiver.WavError() + ")";
+  const std::string wav_note = wav_ok ? "" : " (WAV " + receiver.WavProblem() + ")";
   // An empty stream is no clean one: the sender, its destination or the port is wrong.
   if (c.received == 0)
     std::printf("summary: nothing arrived on 127.0.0.1:%u%s\n", receiver.Port(), wav_note.c_str());

@@ -83,14 +83,19 @@ options (also as --option=value; an empty name is refused):
                       audio, so that it is readable however the receiver ends; past
                       4 GiB (3.1 hours) it becomes an RF64 file, which sox reads; a pipe
                       or FIFO, which cannot seek, gets the whole stream with its sizes
-                      unknown (0xFFFFFFFF), as WAV tools write to a pipe
+                      unknown (0xFFFFFFFF), as WAV tools write to a pipe. "-" is
+                      standard output; when FILE is standard output, by any name
+                      (/dev/stdout too), the lines of qrnl-receive go to stderr. The file
+                      is written on a thread of its own, with 21.8 s of audio in hand:
+                      what a slow or stopped reader leaves no room for is left out, and
+                      the summary says the file was cut short
   -h, --help          this text
   -V, --version       the version, then exit
 exit status:
   0    the stream was clean: it arrived, and nothing was lost, repeated, reordered or
        different
   1    it was not, or nothing arrived at all, or the port could not be opened, or the
-       WAV file not written (an error line gives the system's reason)
+       WAV file not written (an error line gives the system's reason) or cut short
   2    a bad command line (an empty name and a count of 0 among them)
 )";
 }

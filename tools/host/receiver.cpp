@@ -21,11 +21,8 @@ constexpr std::uint64_t kMaxSilentDatagrams = 1000;
 bool Receiver::Start(std::uint16_t port, std::uint32_t frames, bool compare, const std::string& wav,
                      std::string& error) {
   if (!socket_.Bind(port, error)) return false;
-  wav_path_ = wav;
-  if (!wav.empty() && !wav_.Open(wav)) {
-    error = "cannot write " + wav + ": " + wav_.Error();
-    return false;
-  }
+  if (!wav.empty() && !wav_.Start(wav, error)) return false;
+  wav_open_ = !wav.empty();
   check_.emplace(frames, compare);
   last_arrival_ns_ = NowNs();
   receive_thread_ = std::thread([this] { RunGuarded([this] { ReceiveLoop(); }); });
@@ -41,21 +38,11 @@ bool Receiver::Stop() {
   queued_.notify_all();
   if (receive_thread_.joinable()) receive_thread_.join();
   if (check_thread_.joinable()) check_thread_.join();
-  std::lock_guard<std::mutex> lock(check_mutex_);
-  if (wav_.IsOpen()) wav_ok_ = wav_.Close() && wav_ok_;
+  if (!stopped_) {
+    stopped_ = true;
+    wav_ok_ = wav_.Finish(hostplat::InterruptRequested);
+  }
   return wav_ok_;
-}
-
-std::optional<std::string> Receiver::NewWavError() {
-  const std::string cause = WavError();
-  if (cause.empty() || wav_error_told_) return std::nullopt;
-  wav_error_told_ = true;
-  return "cannot write " + wav_path_ + ": " + cause;
-}
-
-std::string Receiver::WavError() const {
-  std::lock_guard<std::mutex> lock(check_mutex_);
-  return wav_.Error();
 }
 
 StreamCounts Receiver::Counts() const {
@@ -123,11 +110,10 @@ void Receiver::CheckLoop() {
     std::uint64_t gap = 0;
     const DatagramKind kind = check_->Accept(bytes.data(), bytes.size(), &gap, &datagram);
     position_.store(check_->Counts().next_sequence, std::memory_order_release);
-    if (!wav_.IsOpen()) continue;
+    if (!wav_open_) continue;
     if (kind == DatagramKind::kAfterGap)
-      for (std::uint64_t i = 0; i < std::min(gap, kMaxSilentDatagrams); ++i)
-        wav_ok_ = wav_.Append(nullptr, datagram.frames) && wav_ok_;
+      for (std::uint64_t i = 0; i < std::min(gap, kMaxSilentDatagrams); ++i) wav_.Append(nullptr, datagram.frames);
     if (kind == DatagramKind::kInOrder || kind == DatagramKind::kAfterGap || kind == DatagramKind::kRestart)
-      wav_ok_ = wav_.Append(datagram.samples.data(), datagram.samples.size()) && wav_ok_;
+      wav_.Append(datagram.samples.data(), datagram.samples.size());
   }
 }

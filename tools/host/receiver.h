@@ -1,6 +1,8 @@
 // A receiver of the encoder's UDP stream on 127.0.0.1, on a thread of its own: every
 // datagram goes through a StreamCheck, and, with a WAV file, into the file in sequence
-// order (silence for a lost datagram, nothing for a repeated or late one).
+// order (silence for a lost datagram, nothing for a repeated or late one). The file is
+// written on a thread of its own (WavSink): a write that waits holds up no check, count
+// or status line.
 #pragma once
 
 #include <atomic>
@@ -15,7 +17,7 @@
 
 #include "stream_check.h"
 #include "tool_platform.h"
-#include "wav_writer.h"
+#include "wav_sink.h"
 
 class Receiver {
  public:
@@ -23,18 +25,29 @@ class Receiver {
 
   // [control-thread] Binds 127.0.0.1:`port` (0: a free port) and starts receiving;
   // `error` says why not. `frames` 0 takes the first datagram's count; `compare`
-  // checks the samples against the generated signal; `wav` (may be empty) the file.
+  // checks the samples against the generated signal; `wav` (may be empty; "-" is
+  // standard output) the file, opened here unless it is a FIFO that waits for a reader.
   bool Start(std::uint16_t port, std::uint32_t frames, bool compare, const std::string& wav,
              std::string& error);
-  // [control-thread] Ends the thread and closes the WAV file; false when the file
-  // could not be written completely.
+  // [control-thread] After Start: whether the WAV file is the tool's standard output,
+  // and whether a write to it failed then (its reader went away: the tool stops, as
+  // after any write to stdout that failed).
+  bool WavIsStandardOutput() const { return wav_.IsStandardOutput(); }
+  bool WavStdoutFailed() const { return wav_.IsStandardOutput() && wav_.Failed(); }
+  // [control-thread] Ends the threads and the WAV file (WavSink::Finish, in a hurry once
+  // a stop signal came); false when the file was not written completely.
   bool Stop();
-  // [control-thread] "cannot write FILE: <the system's text>" the first time it is
-  // asked after the WAV file failed; nothing before, and nothing again. The tools ask
-  // once a second and after Stop, so that a failure is told while the stream goes on.
-  std::optional<std::string> NewWavError();
-  // [any-thread] The system's text for the WAV file's failure; empty while it has none.
-  std::string WavError() const;
+  // [control-thread] The line that tells, once, that the WAV file failed ("cannot write
+  // FILE: <the system's text>") or that audio was left out of it; nothing before, and
+  // nothing again. The tools ask once a second and after Stop, so that it is told while
+  // the stream goes on.
+  std::optional<std::string> NewWavError() { return wav_.NewProblem(); }
+  // [any-thread] What went wrong with the WAV file (WavSink::Problem); "" while nothing.
+  std::string WavProblem() const { return wav_.Problem(); }
+  // [any-thread] The samples the WAV file's writer holds, and how many it took so far
+  // (file mode waits while it holds much, and gives up when it stands still).
+  std::size_t WavHeld() const { return wav_.Held(); }
+  std::uint64_t WavTaken() const { return wav_.Taken(); }
   std::uint16_t Port() const { return socket_.Port(); }
   // [control-thread] Before Start: the host's count of chunks fed so far, read when
   // the first datagram arrives (for DatagramsSent).
@@ -56,15 +69,14 @@ class Receiver {
   void CheckLoop();    // checks and writes what ReceiveLoop queued
 
   hostplat::UdpSocket socket_;
-  // The check and the WAV file, under check_mutex_. The check thread holds only this
-  // one while it checks, so that the receiving thread, which needs only mutex_, is
-  // never held up by a check. When both are taken, mutex_ comes first.
+  // The check, under check_mutex_. The check thread holds only this one while it
+  // checks, so that the receiving thread, which needs only mutex_, is never held up by
+  // a check. When both are taken, mutex_ comes first.
   mutable std::mutex check_mutex_;
   std::optional<StreamCheck> check_;
-  WavWriter wav_;
-  bool wav_ok_ = true;
-  std::string wav_path_;
-  bool wav_error_told_ = false;  // control thread only
+  WavSink wav_;
+  bool wav_open_ = false;
+  bool stopped_ = false, wav_ok_ = true;  // control thread only
   std::atomic<std::uint64_t> position_{0};
   mutable std::mutex mutex_;  // the queue and the first datagram's fields below
   std::condition_variable queued_;

@@ -1,5 +1,6 @@
 // What differs between Linux and Windows for the host tool: loading the plug-in,
-// Ctrl-C, UDP sockets, watching a directory, the console. posix/ and win/ implement it.
+// Ctrl-C, UDP sockets, watching a directory, the console, the WAV file and standard
+// output. posix/ and win/ implement it.
 // The tool talks to the plug-in only through the C boundary header; of the plug-in's
 // src/platform it compiles only self-contained pieces (the UTF-8 codec, code pages, the
 // name of the module that holds the code, the state-file steps), some of which the
@@ -8,11 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hostplat {
@@ -28,19 +29,74 @@ void* LibrarySymbol(void* library, const char* name);
 // [any-thread] An export of the library at `path` only when that library is already
 // loaded in this process (it is not loaded here); null otherwise.
 void* LoadedLibrarySymbol(const std::string& path, const char* name);
-// [any-thread] std::fopen of the file at `path` (UTF-8).
-std::FILE* OpenFile(const std::string& path, const char* mode);
-// [any-thread] Whether bytes already written to `file` can be written again in place:
-// true for a regular file (or a disk); false for a pipe, a FIFO, a socket, a terminal
-// or another device, whose writes only ever go on (a seek fails, or means nothing).
-bool CanRewriteInPlace(std::FILE* file);
-// [any-thread] Moves `file`'s position to its end, also past 2 GiB (where std::fseek's
-// long offset ends on Windows); false with errno set on failure.
-bool SeekToEnd(std::FILE* file);
+// A file the tools write (the WAV file), through the system's own calls: no buffer or
+// lock of the C library's is held while a write waits, so a thread that waits in one
+// for good (a reader that stopped reading) holds up neither the rest of the tool nor the
+// process's end. One thread at a time uses an OutputFile; it may be handed to another.
+class OutputFile {
+ public:
+  enum class Opened { kOpen, kNeedsReader, kFailed };
+
+  OutputFile() = default;
+  ~OutputFile() { Close(); }
+  OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
+  OutputFile& operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = std::exchange(other.fd_, -1);
+      is_stdout_ = other.is_stdout_;
+      rewritable_ = other.rewritable_;
+    }
+    return *this;
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Opens `path` (UTF-8) for writing, created or emptied; "-" is standard output (a
+  // descriptor of its own on the same file). Never waits: a FIFO that no reader holds
+  // open yet stays unopened (kNeedsReader), for OpenWaiting. kFailed with errno set.
+  Opened OpenNow(const std::string& path);
+  // The same, but a FIFO is opened once a reader comes, which may be never; false with
+  // errno set. The stop signals must be kept away from the calling thread
+  // (KeepStopSignalsAway), or one breaks the wait off (EINTR).
+  bool OpenWaiting(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Hands `size` bytes to the system, in as many writes as it takes; the number it took,
+  // less than `size` only after a failure, with errno set. May wait for good on a pipe
+  // or FIFO whose reader stopped reading.
+  std::size_t Write(const void* data, std::size_t size);
+  // Writes `size` bytes at the file's start, the position of Write left as it is (past
+  // 2 GiB too); false with errno set. Only where CanRewriteInPlace.
+  bool WriteAtStart(const void* data, std::size_t size);
+  // Whether bytes written can be written again in place: a regular file (or a disk)
+  // that Write fills from its start, not in append mode; false for a pipe, a FIFO, a
+  // socket, a terminal or another device, whose writes only ever go on.
+  bool CanRewriteInPlace() const;
+  // Whether this is the same open file as the process's standard output: "-", or any
+  // name of the same file on disk or of the same pipe (/dev/stdout, /dev/fd/1, ...).
+  bool IsStandardOutput() const;
+  // Closes; false with errno set when the system reports a failure (true when not open).
+  bool Close();
+
+ private:
+  std::intptr_t fd_ = -1;  // the descriptor (on Windows, the C runtime's)
+  bool is_stdout_ = false;  // opened as "-"
+  bool rewritable_ = false;  // found when opened
+};
+
+// [control-thread] From here on, what the process writes to its standard output goes to
+// standard error (nowhere, when that is closed): the WAV file is standard output, and the
+// tool's lines must not go into it. Call it before anything was written to stdout.
+void SendStdoutToStderr();
 
 // [any-thread] Gives the calling thread a name that the system's tools and debuggers
 // show (/proc/PID/task/*/comm on Linux; at most 15 bytes are kept there).
 void NameThisThread(const char* name);
+
+// [any-thread] The stop signals (InstallInterruptHandler) are never delivered to the
+// calling thread, so that none breaks off a system call it waits in, such as the open
+// of a FIFO that no reader opened yet; the other threads take them. Nothing on Windows.
+void KeepStopSignalsAway();
 
 // [control-thread] SIGINT (Ctrl-C), SIGTERM and SIGHUP (the terminal closed) set a flag
 // instead of ending the process, so that the host can stop in order and save the state;

@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
-
-#include "tool_platform.h"
+#include <utility>
 
 namespace {
 
@@ -61,29 +60,39 @@ std::array<unsigned char, kWavHeaderBytes> WavStreamHeader(std::uint32_t sample_
 
 bool WavWriter::Open(const std::string& path, std::uint32_t sample_rate) {
   Close();
+  hostplat::OutputFile file;
+  errno = 0;
+  if (!file.OpenWaiting(path)) {
+    ok_ = true;
+    error_.clear();
+    return Fail();
+  }
+  return Open(std::move(file), sample_rate);
+}
+
+bool WavWriter::Open(hostplat::OutputFile file, std::uint32_t sample_rate) {
+  Close();
   ok_ = true;
   error_.clear();
   written_bytes_ = 0;
   behind_bytes_ = 0;
   buffer_.clear();
-  errno = 0;
-  file_ = hostplat::OpenFile(path, "wb");
-  if (!file_) return Fail();
-  // Unbuffered: the writer keeps its own buffer, and each write tells how much of it
-  // the system took, so that the header never claims samples that did not reach the
+  // The file takes the writer's own buffer as it is, and each write tells how much of
+  // it the system took, so that the header never claims samples that did not reach the
   // file, not even after a file-size limit or a full disk cut a write short.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  file_ = std::move(file);
   sample_rate_ = sample_rate;
-  rewritable_ = hostplat::CanRewriteInPlace(file_);
+  rewritable_ = file_.CanRewriteInPlace();
   buffer_.reserve(kBufferBytes);
   header_due_ = now_() + kHeaderInterval;
   const auto header = rewritable_ ? WavHeader(0, sample_rate_) : WavStreamHeader(sample_rate_);
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) return Fail();
+  errno = 0;
+  if (file_.Write(header.data(), header.size()) != header.size()) return Fail();
   return true;
 }
 
 bool WavWriter::Append(const std::int16_t* samples, std::size_t count) {
-  if (!file_ || !ok_) return false;
+  if (!file_.IsOpen() || !ok_) return false;
   const std::uint64_t bytes = std::uint64_t{count} * 2;
   // However fast the samples come (a file-mode stream runs many times faster than real
   // time), the header never falls more than a second of audio behind: before these
@@ -101,14 +110,13 @@ bool WavWriter::Append(const std::int16_t* samples, std::size_t count) {
 }
 
 bool WavWriter::Close() {
-  if (!file_) return ok_;
+  if (!file_.IsOpen()) return ok_;
   // After a failed write the header still gets the sizes of what reached the file: an
   // in-place write of 80 bytes needs no room a limit or a full disk could refuse.
   if (ok_) WriteBuffer();
   if (rewritable_) UpdateHeader();
   errno = 0;
-  if (std::fclose(file_) != 0) Fail();
-  file_ = nullptr;
+  if (!file_.Close()) Fail();
   buffer_ = {};
   return ok_;
 }
@@ -116,7 +124,7 @@ bool WavWriter::Close() {
 bool WavWriter::WriteBuffer() {
   if (buffer_.empty()) return true;
   errno = 0;
-  const std::size_t taken = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+  const std::size_t taken = file_.Write(buffer_.data(), buffer_.size());
   written_bytes_ += taken;
   const bool all = taken == buffer_.size();
   buffer_.clear();
@@ -133,10 +141,7 @@ bool WavWriter::UpdateHeader() {
   // Whole samples only: a write cut short may have ended inside one.
   const auto header = WavHeader(written_bytes_ & ~std::uint64_t{1}, sample_rate_);
   errno = 0;
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
-      !hostplat::SeekToEnd(file_))
-    return Fail();
-  return true;
+  return file_.WriteAtStart(header.data(), header.size()) || Fail();
 }
 
 bool WavWriter::Fail() {

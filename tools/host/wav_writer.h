@@ -11,16 +11,20 @@
 // most a second of them however fast they came: never one that says it holds nothing.
 // A file that cannot be written in place (a pipe, a FIFO) gets the stream form instead:
 // its sizes unknown, as WAV tools write to a pipe, and the samples up to its end.
+//
+// Its writes may wait for good (a reader that stopped reading): the tools run it on a
+// thread of its own (wav_sink.h).
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tool_platform.h"
 
 inline constexpr std::size_t kWavHeaderBytes = 80;
 // The most data a plain RIFF WAV file describes: its 32-bit size counts the header
@@ -40,7 +44,7 @@ std::array<unsigned char, kWavHeaderBytes> WavStreamHeader(std::uint32_t sample_
 // The writer's view of time (the steady clock; tests hand in their own).
 using WavClock = std::function<std::chrono::steady_clock::time_point()>;
 
-// Not thread-safe: one thread at a time uses a writer.
+// Not thread-safe: one thread at a time uses a writer; it may be handed to another.
 class WavWriter {
  public:
   // The header lags at most this much time, and at most this much audio.
@@ -52,17 +56,22 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  // Creates (or replaces) the file at `path` (UTF-8) and writes a provisional header
-  // (or, to a pipe or other file that cannot be written in place, WavStreamHeader);
-  // false on failure, with Error() saying why.
+  // Creates (or replaces) the file at `path` (UTF-8; "-" is standard output), waiting
+  // for a reader when it is a FIFO, and writes a provisional header (or, to a pipe or
+  // other file that cannot be written in place, WavStreamHeader); false on failure, with
+  // Error() saying why.
   bool Open(const std::string& path, std::uint32_t sample_rate = 192000);
+  // The same with a file opened already.
+  bool Open(hostplat::OutputFile file, std::uint32_t sample_rate = 192000);
   // Appends samples (little-endian); false once a write failed. Silence: `samples` null.
   bool Append(const std::int16_t* samples, std::size_t count);
   // Writes what is left and the final sizes into the header, and closes; true when
   // everything was written. After a failed write the header covers the whole samples
   // that reached the file.
   bool Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_.IsOpen(); }
+  // The bytes of samples the system took so far.
+  std::uint64_t WrittenBytes() const { return written_bytes_; }
   // The system's text for the first failure ("File too large"); empty while none came.
   const std::string& Error() const { return error_; }
 
@@ -77,7 +86,7 @@ class WavWriter {
   bool Fail();  // keeps the system's text for the first failure; always false
 
   WavClock now_;
-  std::FILE* file_ = nullptr;
+  hostplat::OutputFile file_;
   std::uint32_t sample_rate_ = 0;
   std::uint64_t written_bytes_ = 0;  // of samples, taken by the system
   std::uint64_t behind_bytes_ = 0;   // of samples appended since the header's last update

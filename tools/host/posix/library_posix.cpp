@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -56,6 +57,13 @@ void InstallInterruptHandler() {
   // No SA_RESTART, so that a read of stdin returns and json mode stops too.
   action.sa_flags = 0;
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+void KeepStopSignalsAway() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal_number);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 }
 
 bool InterruptRequested() { return g_signal.load() != 0; }

@@ -61,6 +61,9 @@ void InstallInterruptHandler() {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+// Console events come on a thread of their own, never into a call another thread waits in.
+void KeepStopSignalsAway() {}
+
 bool InterruptRequested() { return g_stop.load() != 0; }
 
 int InterruptExitCode() { return g_stop.load() & 0xff; }
