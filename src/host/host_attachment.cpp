@@ -19,11 +19,7 @@ bool CCloudProcessing::AttachHost(const std::shared_ptr<CHostServices>& services
   DetachHost();
   host_services_ = services;
 
-  deferred_start_timer_ = services->CreateTimer(
-      [this] {
-        if (TakeRestartRequest()) StartStage();
-      },
-      true);
+  deferred_start_timer_ = services->CreateTimer([this] { RunDeferredStart(); }, true);
   if (deferred_start_timer_) deferred_start_timer_->Start(kTimerPeriod);
 
   // Only the directory provider has a base path: memory and the host's preset manager
