@@ -105,7 +105,8 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
   // provider's base directory (when it has one) passes changes to OnStorageFileEvent;
   // a manual event, registered with the host-value store, passes host-value changes to
   // the stage, and is set at once when values not yet read exist; OnFileChanged_Async
-  // makes its events through the services. An attached object is detached first.
+  // makes its events through the services. An attached object is detached first. A
+  // timer, watch or event the host could not create is left out (the services log it).
   // Returns true. An exception from the services leaves the steps done so far in place.
   virtual bool AttachHost(const std::shared_ptr<CHostServices>& services);
   // [control-thread] Undoes AttachHost: the listener leaves the host-value store, then

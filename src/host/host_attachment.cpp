@@ -43,6 +43,8 @@ bool CCloudProcessing::AttachHost(const std::shared_ptr<CHostServices>& services
     ThreadLogContextScope context(instance_name_.c_str());
     if (CProcessStage* stage = GetStage()) stage->OnMetadataChanged(metadata_);
   });
+  // A host that gave no event hears of no host value; the values are still stored.
+  if (!metadata_event_) return true;
   metadata_.AddListener(metadata_event_);
   // Values the host set before the attach reach the stage too.
   if (!metadata_.UnreadNames().empty()) metadata_event_->Set();

@@ -18,6 +18,7 @@
 #include "state_fixture.h"
 #include "storage/preset_provider_directory.h"
 #include "support/fake_host_services.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -150,15 +151,53 @@ TEST_F(AttachTest, DestroyingAnAttachedInstanceDeletesTheHostObjects) {
   EXPECT_EQ(services.use_count(), 1);
 }
 
-// The adapter exists without a host timer and passes the null object on, as the
-// host's own entries expect to be called with what their create entry gave.
-TEST_F(AttachTest, HostWithoutATimerStillListens) {
-  host.FailCreate(0x48);
-  Attach();
-  EXPECT_EQ(host.Calls(), (Calls{"+0x48 1 -> null", "+0x58 null 10", "+0x70 -> #1"}));
-  host.ClearCalls();
-  processing->DetachHost();
-  EXPECT_EQ(host.Calls(), (Calls{"+0x78 #1"}));
+// A create entry that gives null: the attach goes on without that object, says so once,
+// and never hands the null object back (the fake host fails the test on one). A host
+// value set before the attach and one after would each set the event.
+TEST_F(AttachTest, CreatesTheHostRefusesAreLeftOutAndNeverCalled) {
+  struct Case {
+    std::vector<std::size_t> failing;
+    Calls attach;
+    std::vector<std::string> lines;
+    Calls after;  // a second value, audio, detach and destruction
+  };
+  const Case cases[] = {
+      {{0x48},
+       {"+0x48 1 -> null", "+0x70 -> #1", "+0x80 #1"},
+       {"Creating a host timer failed"},
+       {"+0x80 #1", "+0x78 #1"}},
+      {{0x70},
+       {"+0x48 1 -> #1", "+0x58 #1 10", "+0x70 -> null"},
+       {"Creating a host manual event failed"},
+       {"+0x50 #1"}},
+      {{0x48, 0x70},
+       {"+0x48 1 -> null", "+0x70 -> null"},
+       {"Creating a host timer failed", "Creating a host manual event failed"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.failing));
+    FakeHostServices failing_host;
+    for (std::size_t offset : c.failing) failing_host.FailCreate(offset);
+    auto failing_services =
+        std::make_shared<CHostServices>(failing_host.Table(), failing_host.Handle(), "inst");
+    processing = std::make_unique<CMpxProcessing>(false, parameters, kFrames);
+    processing->SetMetadataValue("enc.level", "3");
+    LogCapture log(LL_ERROR);
+    ASSERT_TRUE(processing->AttachHost(failing_services));
+    failing_host.WaitEvents();
+    EXPECT_EQ(failing_host.Calls(), c.attach);
+    EXPECT_EQ(log.Texts(), c.lines);
+
+    failing_host.ClearCalls();
+    processing->SetMetadataValue("enc.level", "4");
+    EXPECT_EQ(processing->GetMetadataValue("level"), "4");
+    Chunk();
+    processing->DetachHost();
+    processing.reset();
+    EXPECT_EQ(failing_host.Calls(), c.after);
+    EXPECT_EQ(log.Texts(), c.lines);
+  }
 }
 
 // The state-file watch over the storage provider of a real instance.
@@ -217,6 +256,22 @@ TEST_F(StateWatchTest, HostWithoutNotifierAttachesAllTheSame) {
   Create(Directory());
   EXPECT_TRUE(processing->AttachHost(services));
   EXPECT_EQ(host.Calls(), (Calls{"+0x48 1 -> #1", "+0x58 #1 10", "+0x70 -> #2"}));
+}
+
+// A host that gives no event for the hand-over: the change is taken over at once on the
+// calling thread, not lost after a wait for an event that never fires.
+TEST_F(StateWatchTest, HandOverWithoutAHostEventRunsAtOnce) {
+  std::shared_ptr<CPreset_Provider_Directory> provider = Directory();
+  Create(provider);
+  Put(StateTextWithRtp(false));
+  ASSERT_TRUE(processing->RestoreState());
+  host.FailCreate(0x70);
+  ASSERT_TRUE(processing->AttachHost(services));
+  LogCapture log(LL_ERROR);
+  Put(StateTextWithRtp(true));
+  processing->OnFileChanged_Async(2, "state.json");
+  EXPECT_TRUE(Rtp());
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Creating a host manual event failed"}));
 }
 
 // While attached, a change handed over to a host event thread runs on one of the
