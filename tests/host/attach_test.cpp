@@ -5,7 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,10 +22,16 @@
 #include "support/fake_host_services.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/udp_receiver.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
+
+// The encoder's part of a "get" answer while no encoder could be made, and once one runs.
+constexpr const char* kCreatingWithError =
+    R"("status":"Creating","lib_version":"1.0.0-standin","error":true)";
+constexpr const char* kRunning = R"("status":"OK","lib_version":"1.0.0-standin","error":false)";
 
 // A real instance attached to a fake host. The deferred-start timer is object #1 and
 // the host-value event #2 of the first attach.
@@ -81,6 +89,71 @@ TEST_F(AttachTest, EncoderIsCreatedOnTheTimerThreadNotTheAudioThread) {
   EXPECT_EQ(create_tag, timer_tag);
   EXPECT_NE(create_tag, audio_tag);
   EXPECT_TRUE(processing->GetOperatingState());
+}
+
+// The library refuses to create the encoder for a while (no resources yet, a network
+// that is not up). With no settings change, the timer tries again once a second while
+// audio arrives, and the stream starts at the first attempt after the library works.
+TEST_F(AttachTest, ARefusedCreateIsTriedAgainOnceASecondWhileAudioArrives) {
+  UdpReceiver rx;
+  ASSERT_TRUE(rx.IsOpen());
+  ASSERT_EQ(Ask(a, R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"127.0.0.1","port":)" +
+                       std::to_string(rx.Port()) + "}]}}}}"),
+            R"({"OK":{"command":"set"}})");
+  Attach();
+  qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
+  LogCapture log(LL_ERROR);
+  // The attempts each step makes.
+  auto attempts = [this](const std::function<void()>& step) {
+    qrnlTestClearJournal();
+    step();
+    return Journaled("CreateInstance");
+  };
+  auto chunk_and_tick = [this] {
+    Chunk();
+    ASSERT_TRUE(host.Tick(1));
+  };
+  EXPECT_EQ(attempts(chunk_and_tick), 1u);  // the deferred start, refused
+  EXPECT_NE(Ask(a, R"({"get":{"vu":null}})").find(kCreatingWithError), std::string::npos);
+
+  clock.Advance(CCloudProcessing::kCreateRetryIntervalNs - 1);
+  EXPECT_EQ(attempts(chunk_and_tick), 0u);
+  clock.Advance(1);
+  EXPECT_EQ(attempts([&] {
+              chunk_and_tick();
+              ASSERT_TRUE(host.Tick(1));
+            }),
+            1u);
+  // Without audio since that attempt, none more, however long it takes.
+  clock.Advance(10 * CCloudProcessing::kCreateRetryIntervalNs);
+  EXPECT_EQ(attempts([&] { ASSERT_TRUE(host.Tick(1)); }), 0u);
+  EXPECT_EQ(log.CountContaining("Creating Quarnel Encoder failed"), 1u);
+
+  qrnlTestSetFailures(0);
+  EXPECT_EQ(attempts(chunk_and_tick), 1u);
+  Chunk();  // adopts the encoder and feeds it
+  const std::optional<std::vector<unsigned char>> datagram = rx.Receive();
+  ASSERT_TRUE(datagram.has_value());
+  EXPECT_TRUE(ParseStandinDatagram(*datagram).has_value());
+  EXPECT_NE(Ask(a, R"({"get":{"vu":null}})").find(kRunning), std::string::npos);
+  EXPECT_TRUE(processing->GetOperatingState());
+}
+
+// Stopped while a retry is due: the timer is gone, no attempt follows, nothing is left.
+TEST_F(AttachTest, AStopWhileARetryIsDueLeavesNoEncoder) {
+  Attach();
+  qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
+  Chunk();
+  ASSERT_TRUE(host.Tick(1));
+  Chunk();
+  clock.Advance(CCloudProcessing::kCreateRetryIntervalNs);
+  processing->DetachHost();
+  qrnlTestSetFailures(0);
+  qrnlTestClearJournal();
+  Chunk();
+  processing.reset();
+  EXPECT_EQ(Journaled("CreateInstance"), 0u);
+  EXPECT_EQ(qrnlTestLiveInstances(), 0);
 }
 
 TEST_F(AttachTest, RequestsBeforeATickMergeIntoOneStart) {
