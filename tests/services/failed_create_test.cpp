@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct FailedCreate {
   std::function<void(CHostServices&, std::vector<std::string>& answers)> use;
   std::vector<std::string> answers;
 };
+
+void PrintTo(const FailedCreate& c, std::ostream* os) { *os << c.kind; }
 
 class ServicesFailedCreate : public HostServicesTest,
                              public ::testing::WithParamInterface<FailedCreate> {};
