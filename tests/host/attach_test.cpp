@@ -410,4 +410,45 @@ TEST_F(AttachConcurrent, DetachAndDestroyWhileTimersAndEventsFire) {
   EXPECT_EQ(qrnlTestLiveInstances(), 0);
 }
 
+// Retries on the free-running timer beside the audio thread and a client that changes
+// settings (which try to create as well): the sanitizer builds watch the failure
+// bookkeeping, and in the end exactly one encoder exists.
+TEST_F(AttachConcurrent, RetriesBesideAudioAndSettingsChangesMakeOneEncoder) {
+  ASSERT_EQ(Ask(a, R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"192.0.2.1"}]}}}})"),
+            R"({"OK":{"command":"set"}})");
+  Attach();
+  qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
+  host.FreeRun(true);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    while (!stop.load()) Chunk();
+  });
+  std::thread settings([&] {
+    for (int i = 0; !stop.load(); ++i)
+      Ask(b, i % 2 ? R"({"set":{"settings":{"quality":{"bitrate":"400"}}}})"
+                   : R"({"set":{"settings":{"quality":{"bitrate":"320"}}}})");
+  });
+  auto run_for = [&](std::chrono::milliseconds span, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end && !done()) {
+      clock.Advance(CCloudProcessing::kCreateRetryIntervalNs);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  run_for(std::chrono::milliseconds(50), [] { return false; });
+  qrnlTestSetFailures(0);
+  bool running = false;
+  run_for(std::chrono::seconds(10), [&] {
+    running = Ask(a, R"({"get":{"vu":null}})").find(kRunning) != std::string::npos;
+    return running;
+  });
+  stop.store(true);
+  audio.join();
+  settings.join();
+  EXPECT_TRUE(running);
+  EXPECT_EQ(qrnlTestLiveInstances(), 1);
+  processing.reset();
+  EXPECT_EQ(qrnlTestLiveInstances(), 0);
+}
+
 }  // namespace
