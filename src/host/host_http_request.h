@@ -52,9 +52,6 @@ class CHostHttpRequest {
   // [any-thread] +0x150, when present.
   virtual void Close();
 
-  // [any-thread] Whether the host created a request.
-  bool HasHostObject() const { return request_ != nullptr; }
-
  private:
   const HostServicesTable* table_;
   void* request_ = nullptr;

@@ -94,15 +94,15 @@ void CEncoderManager::CreateEncoder() {
   auto encoder = std::make_shared<CEncoderInstance>(library_);
   encoder->SetName(owner_->GetInstanceName());
   // A refusal is tried again (at every Configure, and once a second while audio
-  // arrives), so only the first one of a series and then one a minute are logged.
-  const bool first_failure = failed_creates_ == 0;
-  if (!encoder->Create(first_failure)) {
+  // arrives), so the first one of a series is logged, then one line a minute.
+  const bool refused_before = failed_creates_ != 0;
+  if (!encoder->Create(!refused_before)) {
     // No wrapper without a library handle is kept: until a create works the status
     // shows "Creating" with its error flag.
     ++failed_creates_;
     create_failed_.store(true, std::memory_order_relaxed);
     const std::int64_t now = SteadyClockNs();
-    if (first_failure || now - last_failure_line_ns_ >= kCreateFailureLineIntervalNs) {
+    if (!refused_before || now - last_failure_line_ns_ >= kCreateFailureLineIntervalNs) {
       LOGM(LL_ERROR, "Creating Quarnel Encoder failed");
       last_failure_line_ns_ = now;
     }
@@ -111,7 +111,7 @@ void CEncoderManager::CreateEncoder() {
   ApplyThreadSettings(encoder, audio_thread_);
   encoder->Initialize();
   LOGM(LL_VERB3, "Quarnel Encoder created");
-  if (!first_failure)
+  if (refused_before)
     LOGM(LL_INFO, "Creating Quarnel Encoder succeeded after ", failed_creates_,
          " failed attempt(s)");
   failed_creates_ = 0;
