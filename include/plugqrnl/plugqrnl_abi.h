@@ -462,7 +462,8 @@ typedef struct PluginDescriptor {
    * 64-byte aligned, else the chunk is dropped. `input` is read during the call only;
    * `output` is never written (no audio output). Never blocks. */
   void (*ProcessAudio)(PluginInstance* instance, const float* input, float* output);
-  /* 0x0d8 [any-thread] The processing delay in frames at 192000 samples per second. */
+  /* 0x0d8 [any-thread] The processing delay in frames at 192000 samples per second;
+   * never waits, so an audio callback may ask too. */
   int (*GetEstimatedDelay)(PluginInstance* instance);
   /* 0x0e0 [control-thread] Opens a JSON client, owned by the host: close it with
    * DeleteClient before the instance is deleted. */

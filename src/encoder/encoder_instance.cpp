@@ -25,11 +25,11 @@ void CEncoderInstance::RegisterLogCallback() {
     library_->qrnlEncoderSetLoggerCallback(handle_, encoderlog_cb, this);
 }
 
-bool CEncoderInstance::Create() {
+bool CEncoderInstance::Create(bool warn) {
   DropHandle();
   handle_ = library_->qrnlEncoderCreateInstance();
   if (!handle_) {
-    LOGM(LL_WARN, "Failed to Create instance (library call)");
+    if (warn) LOGM(LL_WARN, "Failed to Create instance (library call)");
     return false;
   }
   RegisterLogCallback();

@@ -36,9 +36,9 @@ class CEncoderInstance {
   CEncoderInstance& operator=(const CEncoderInstance&) = delete;
 
   // [control-thread] Deletes a held handle, creates a new one and registers the log
-  // callback when the library offers it. False (WARN "Failed to Create instance
-  // (library call)") when the library gave no handle.
-  bool Create();
+  // callback when the library offers it. False when the library gave no handle, with
+  // WARN "Failed to Create instance (library call)" unless `warn` is false.
+  bool Create(bool warn = true);
   // [control-thread] The same through the optional SRBS creator; false when the
   // library lacks it or gave no handle. No log line.
   bool CreateWithSRBS(int a, int b);

@@ -5,6 +5,7 @@
 #include "log/log.h"
 #include "log/thread_log_context.h"
 #include "platform/fp_control.h"
+#include "platform/steady_clock.h"
 
 namespace {
 
@@ -112,6 +113,22 @@ void CCloudProcessing::StartStage() {
   operating_.store(true, std::memory_order_release);
   std::lock_guard<std::mutex> lock(settings_mutex_);
   GetStage()->ApplySettings();
+}
+
+void CCloudProcessing::RunDeferredStart() {
+  const std::int64_t now = SteadyClockNs();
+  // A retry waits a while after the last start, however fast the timer ticks and chunks
+  // ask: each attempt holds the settings for as long as the library takes to refuse.
+  const bool retry_due =
+      now - last_deferred_start_ns_.load(std::memory_order_relaxed) >= kCreateRetryIntervalNs;
+  if (TakeRestartRequest()) {
+    // This start makes the attempt that a pending retry asks for.
+    create_retry_request_.store(false, std::memory_order_relaxed);
+  } else if (!retry_due || !create_retry_request_.exchange(false, std::memory_order_acq_rel)) {
+    return;
+  }
+  last_deferred_start_ns_.store(now, std::memory_order_relaxed);
+  StartStage();
 }
 
 void CCloudProcessing::ReportProcessingSpeed() {

@@ -16,8 +16,9 @@
 //   settings mutex, then stage mutex. The audio thread never takes the settings mutex.
 // - The stage pointer is atomic: stored by exchange at creation and destruction, read
 //   without a lock.
-// - The operating flag, the restart request and the last status refresh time are
-//   atomic; the audio-watch fields are written by the audio thread only.
+// - The operating flag, the restart and create-retry requests, the last deferred
+//   start and the last status refresh time are atomic; the audio-watch fields are
+//   written by the audio thread only.
 // - The host-value store has a mutex of its own and never takes the settings mutex.
 // - The state storage's mutex is taken before the settings mutex, never after it.
 #pragma once
@@ -59,6 +60,9 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
  public:
   // The status is refreshed at most once in this interval, however many clients poll.
   static constexpr std::int64_t kStatusRefreshIntervalNs = 15'999'999;
+  // While the encoder library refuses to create an encoder and audio arrives, the
+  // deferred-start timer tries again at most once in this interval.
+  static constexpr std::int64_t kCreateRetryIntervalNs = 1'000'000'000;
 
   // [control-thread] `file_mode` is true when the host processes a file rather than a
   // live stream. Keeps a copy of `parameters`. The instance name is the value of
@@ -77,7 +81,7 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
 
   // [audio-thread] Whether the stage takes chunks. Base: true.
   virtual bool IsStageReady();
-  // [control-thread] The delay the stage adds for `audio_id`. Base: (0, 1).
+  // [any-thread] The delay the stage adds for `audio_id`; never waits. Base: (0, 1).
   virtual DelayEstimate GetDelayEstimate(const std::string& audio_id);
   // [any-thread] Whether the instance operates. Base: IsStageReady.
   virtual bool GetOperatingState();
@@ -95,12 +99,14 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
   // previous one) and hands the stage its own reference.
   virtual void SetStorageProvider(const std::shared_ptr<CPreset_Provider>& provider);
   // [control-thread] Connects the object to the host's services (the host started
-  // the update phase): a periodic timer started with 10 carries out restart requests
-  // on the host's timer thread; outside file mode, a recursive watch on the storage
+  // the update phase): a periodic timer started with 10 carries out restart requests,
+  // and create-retry requests at most once a second, on the host's timer thread
+  // (RunDeferredStart); outside file mode, a recursive watch on the storage
   // provider's base directory (when it has one) passes changes to OnStorageFileEvent;
   // a manual event, registered with the host-value store, passes host-value changes to
   // the stage, and is set at once when values not yet read exist; OnFileChanged_Async
-  // makes its events through the services. An attached object is detached first.
+  // makes its events through the services. An attached object is detached first. A
+  // timer, watch or event the host could not create is left out (the services log it).
   // Returns true. An exception from the services leaves the steps done so far in place.
   virtual bool AttachHost(const std::shared_ptr<CHostServices>& services);
   // [control-thread] Undoes AttachHost: the listener leaves the host-value store, then
@@ -133,6 +139,11 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
   // [timer-thread] The deferred start: sets the operating flag, then, under the
   // instance's log context and the settings mutex, the stage's ApplySettings.
   void StartStage();
+  // [timer-thread] One tick of the deferred-start timer: StartStage when a restart
+  // request is pending, else when a create-retry request is pending and the last
+  // start of this timer is kCreateRetryIntervalNs old (steady clock); otherwise
+  // nothing. Each request is carried out once.
+  void RunDeferredStart();
   // [control-thread] In file mode, logs INFO " Processing speed was <x> x realtime"
   // over the whole run. Call after the host stopped feeding audio.
   void ReportProcessingSpeed();
@@ -256,6 +267,11 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
   void RaiseRestartRequest() override { restart_request_.store(true, std::memory_order_release); }
   // [timer-thread] Takes the pending restart request, if any.
   bool TakeRestartRequest() { return restart_request_.exchange(false, std::memory_order_acq_rel); }
+  // [audio-thread] Asks for another attempt at creating the encoder; merges with a
+  // request still pending.
+  void RaiseCreateRetryRequest() override {
+    create_retry_request_.store(true, std::memory_order_release);
+  }
 
   // [any-thread] The stage, or null before creation and after destruction. Owned by
   // this object.
@@ -278,6 +294,9 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
   CProcessVars vars_;
   std::atomic<bool> operating_{false};
   std::atomic<bool> restart_request_{false};
+  std::atomic<bool> create_retry_request_{false};
+  // When RunDeferredStart last started the stage (steady clock).
+  std::atomic<std::int64_t> last_deferred_start_ns_{0};
   std::atomic<CProcessStage*> stage_{nullptr};
   const CPluginParameters parameters_;
   // Declared before the adapters it makes, so that it is destroyed after them.

@@ -19,11 +19,7 @@ bool CCloudProcessing::AttachHost(const std::shared_ptr<CHostServices>& services
   DetachHost();
   host_services_ = services;
 
-  deferred_start_timer_ = services->CreateTimer(
-      [this] {
-        if (TakeRestartRequest()) StartStage();
-      },
-      true);
+  deferred_start_timer_ = services->CreateTimer([this] { RunDeferredStart(); }, true);
   if (deferred_start_timer_) deferred_start_timer_->Start(kTimerPeriod);
 
   // Only the directory provider has a base path: memory and the host's preset manager
@@ -47,6 +43,8 @@ bool CCloudProcessing::AttachHost(const std::shared_ptr<CHostServices>& services
     ThreadLogContextScope context(instance_name_.c_str());
     if (CProcessStage* stage = GetStage()) stage->OnMetadataChanged(metadata_);
   });
+  // A host that gave no event hears of no host value; the values are still stored.
+  if (!metadata_event_) return true;
   metadata_.AddListener(metadata_event_);
   // Values the host set before the attach reach the stage too.
   if (!metadata_.UnreadNames().empty()) metadata_event_->Set();

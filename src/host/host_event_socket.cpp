@@ -3,10 +3,13 @@
 #include <utility>
 
 #include "log/callback_failure.h"
+#include "log/log.h"
 
 CHostEventSocket::CHostEventSocket(const HostServicesTable* table, void* handle, SharedName name)
     : table_(table), name_(std::move(name)) {
-  if (table_->evsock_create) socket_object_ = table_->evsock_create(handle);
+  if (!table_->evsock_create) return;
+  socket_object_ = table_->evsock_create(handle);
+  if (!socket_object_) LOGM(LL_ERROR, "Creating a host event socket failed");
 }
 
 CHostEventSocket::~CHostEventSocket() {
@@ -15,19 +18,22 @@ CHostEventSocket::~CHostEventSocket() {
 
 void CHostEventSocket::Open(std::uint64_t socket, int mode, EventSocketCallback callback) {
   CEventSocket::Open(socket, mode, InLogContext(name_, std::move(callback)));
-  if (table_->evsock_open) table_->evsock_open(socket_object_, socket, mode, eventsock_cb, this);
+  if (socket_object_ && table_->evsock_open)
+    table_->evsock_open(socket_object_, socket, mode, eventsock_cb, this);
 }
 
 bool CHostEventSocket::Query() {
-  return table_->evsock_query && table_->evsock_query(socket_object_) != 0;
+  return socket_object_ && table_->evsock_query && table_->evsock_query(socket_object_) != 0;
 }
 
 std::int64_t CHostEventSocket::Send(const std::string& data) {
-  return table_->evsock_send ? table_->evsock_send(socket_object_, data.data(), data.size()) : 0;
+  if (!socket_object_ || !table_->evsock_send) return 0;
+  return table_->evsock_send(socket_object_, data.data(), data.size());
 }
 
 std::int64_t CHostEventSocket::Forward(int operation, void* data) {
-  return table_->evsock_forward ? table_->evsock_forward(socket_object_, operation, data) : 0;
+  if (!socket_object_ || !table_->evsock_forward) return 0;
+  return table_->evsock_forward(socket_object_, operation, data);
 }
 
 extern "C" void eventsock_cb(void* context, int event, const void* data, size_t length) {

@@ -16,7 +16,10 @@ void eventsock_cb(void* context, int event, const void* data, size_t length);
 class CHostEventSocket final : public CEventSocket {
  public:
   // [control-thread] Creates the host socket object (+0x110 with `handle`) when the
-  // entry is present; `name` is the log context of the event callable.
+  // entry is present; `name` is the log context of the event callable. An entry that
+  // gives no object logs ERROR "Creating a host event socket failed"; without an
+  // object every operation below does what it does without its entry, and no entry is
+  // called.
   CHostEventSocket(const HostServicesTable* table, void* handle, SharedName name);
   // [control-thread] Deletes the host object (+0x118) when there is one and the entry
   // too; then the callable goes.

@@ -19,7 +19,10 @@ CHostFileNotifier::CHostFileNotifier(const HostServicesTable* table, void* handl
   } else if (table_->fs_watch_create) {
     if (!recursive_) LOGM(LL_ERROR, "Internal error, notify !recurse not supported with this host");
     notifier_ = table_->fs_watch_create(handle, wide_directory_.c_str(), fs_cb, this);
+  } else {
+    return;  // a host without notifiers: nothing failed
   }
+  if (!notifier_) LOGM(LL_ERROR, "Creating a host file notifier failed");
 }
 
 CHostFileNotifier::~CHostFileNotifier() {

@@ -14,7 +14,8 @@ class CHostFileNotifier final : public CFileNotifier {
   // fs_cb and this adapter: through +0xc0 with the recursive flag when the host has it,
   // else through +0xb0, which always watches recursively (a non-recursive request then
   // logs ERROR "Internal error, notify !recurse not supported with this host"). With
-  // neither entry there is no host notifier (HasHostObject is false). Throws when the
+  // neither entry there is no host notifier (HasHostObject is false); an entry that
+  // gives none logs ERROR "Creating a host file notifier failed". Throws when the
   // directory has no UTF-16 form.
   CHostFileNotifier(const HostServicesTable* table, void* handle, std::filesystem::path directory,
                     bool recursive, FileChangeCallback callback);

@@ -4,10 +4,13 @@
 #include <utility>
 
 #include "log/callback_failure.h"
+#include "log/log.h"
 
 CHostFileRead::CHostFileRead(const HostServicesTable* table, void* handle, SharedName name)
     : table_(table), name_(std::move(name)) {
-  if (table_->fileread_create) reader_ = table_->fileread_create(handle);
+  if (!table_->fileread_create) return;
+  reader_ = table_->fileread_create(handle);
+  if (!reader_) LOGM(LL_ERROR, "Creating a host file reader failed");
 }
 
 CHostFileRead::~CHostFileRead() {

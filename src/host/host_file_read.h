@@ -16,7 +16,8 @@ using FileReadCallback =
 class CHostFileRead {
  public:
   // [control-thread] Creates the host reader (+0xc8 with `handle`) when the host has
-  // one; `name` is the log context of every completion.
+  // one; `name` is the log context of every completion. An entry that gives no reader
+  // logs ERROR "Creating a host file reader failed".
   CHostFileRead(const HostServicesTable* table, void* handle, SharedName name);
   CHostFileRead(const CHostFileRead&) = delete;
   CHostFileRead& operator=(const CHostFileRead&) = delete;

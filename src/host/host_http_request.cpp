@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "log/callback_failure.h"
+#include "log/log.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ std::string TextOrEmpty(const char* text) { return text ? std::string(text) : st
 CHostHttpRequest::CHostHttpRequest(const HostServicesTable* table, void* handle, SharedName name)
     : table_(table), name_(std::move(name)) {
   request_ = table_->http_create(handle);
+  if (!request_) LOGM(LL_ERROR, "Creating a host HTTP request failed");
 }
 
 CHostHttpRequest::~CHostHttpRequest() {
@@ -30,6 +32,11 @@ CHostHttpRequest::~CHostHttpRequest() {
 
 void CHostHttpRequest::Send(const char* method, const char* url, const HttpHeaders& headers,
                             HttpCompletion completion) {
+  if (!request_) {
+    InLogContext(name_, std::move(completion))(kHttpFailed, 0, HttpHeaders(), std::string(),
+                                               "no host request");
+    return;
+  }
   auto record = std::make_unique<HttpRequestRecord>();
   record->texts.reserve(headers.size() * 2);
   for (const auto& [name, value] : headers) {
@@ -50,7 +57,9 @@ void CHostHttpRequest::Send(const char* method, const char* url, const HttpHeade
     table_->http_send(request_, method, url, array, http_bool_cb, record.release());
 }
 
-void CHostHttpRequest::SetOption(int value) { table_->http_set_option(request_, value); }
+void CHostHttpRequest::SetOption(int value) {
+  if (request_) table_->http_set_option(request_, value);
+}
 
 void CHostHttpRequest::SetTextOptions(const std::string& first, const std::string& second) {
   if (request_ && table_->http_set_text_options)

@@ -28,7 +28,9 @@ using HttpCompletion = std::function<void(int state, int http_status, const Http
 class CHostHttpRequest {
  public:
   // [control-thread] Creates the host request (+0x90 with `handle`); `name` is the log
-  // context of every completion.
+  // context of every completion. When the host gives no request, logs ERROR "Creating a
+  // host HTTP request failed" and the adapter stays inert: no entry is ever called with
+  // a null request.
   CHostHttpRequest(const HostServicesTable* table, void* handle, SharedName name);
   CHostHttpRequest(const CHostHttpRequest&) = delete;
   CHostHttpRequest& operator=(const CHostHttpRequest&) = delete;
@@ -39,9 +41,11 @@ class CHostHttpRequest {
   // headers are copied. Sends through +0x160 (http_state_cb) when the table's version
   // is 6 or more and the entry is present, else through +0xa8 (http_bool_cb).
   // Throws std::bad_alloc before the host is called when the record cannot be built.
+  // Without a host request the completion runs at once, on the calling thread, with
+  // kHttpFailed, status 0 and the message "no host request".
   virtual void Send(const char* method, const char* url, const HttpHeaders& headers,
                     HttpCompletion completion);
-  // [any-thread] +0xa0 with `value`.
+  // [any-thread] +0xa0 with `value`, when the host gave a request.
   virtual void SetOption(int value);
   // [any-thread] +0x140 with both texts, when present.
   virtual void SetTextOptions(const std::string& first, const std::string& second);

@@ -3,21 +3,25 @@
 #include <utility>
 
 #include "log/callback_failure.h"
+#include "log/log.h"
 
 CHostManualEvent::CHostManualEvent(const HostServicesTable* table, void* handle,
                                    std::function<void()> callable)
     : CManualEvent(std::move(callable)), table_(table) {
   event_ = table_->event_create(handle, manual_cb, this);
+  if (!event_) LOGM(LL_ERROR, "Creating a host manual event failed");
 }
 
 CHostManualEvent::~CHostManualEvent() {
   if (event_) table_->event_delete(event_);
 }
 
-void CHostManualEvent::Set() { table_->event_set(event_); }
+void CHostManualEvent::Set() {
+  if (event_) table_->event_set(event_);
+}
 
 bool CHostManualEvent::Query(int what, void* data) {
-  return table_->event_query(event_, what, data) != 0;
+  return event_ && table_->event_query(event_, what, data) != 0;
 }
 
 extern "C" void manual_cb(void* context) {

@@ -17,12 +17,21 @@ void CHostServices::Signal(int value) { table_->signal(handle_, value); }
 
 void CHostServices::SetState(int value) { table_->set_state(handle_, value); }
 
+// An adapter without a host object would only stand in for one that never fires: its
+// owner gets null instead and goes on without it.
+
 std::unique_ptr<CTimer> CHostServices::CreateTimer(std::function<void()> callable, bool flag) {
-  return std::make_unique<CHostTimer>(table_, handle_, flag, InLogContext(name_, std::move(callable)));
+  auto timer = std::make_unique<CHostTimer>(table_, handle_, flag,
+                                            InLogContext(name_, std::move(callable)));
+  if (!timer->HasHostObject()) return nullptr;
+  return timer;
 }
 
 std::unique_ptr<CManualEvent> CHostServices::CreateManualEvent(std::function<void()> callable) {
-  return std::make_unique<CHostManualEvent>(table_, handle_, InLogContext(name_, std::move(callable)));
+  auto event = std::make_unique<CHostManualEvent>(table_, handle_,
+                                                  InLogContext(name_, std::move(callable)));
+  if (!event->HasHostObject()) return nullptr;
+  return event;
 }
 
 std::unique_ptr<CHostHttpRequest> CHostServices::CreateHttpRequest() {

@@ -40,15 +40,19 @@ class CHostServices {
   // [control-thread] +0x40 with the handle and `value`.
   virtual void SetState(int value);
   // [control-thread] A host timer (not yet started) that runs `callable` at every tick;
-  // `flag` reaches the host as 0 or 1. Owned by the caller.
+  // `flag` reaches the host as 0 or 1. Null when the host gave no timer (ERROR "Creating
+  // a host timer failed"). Owned by the caller.
   virtual std::unique_ptr<CTimer> CreateTimer(std::function<void()> callable, bool flag);
-  // [control-thread] A host manual event that runs `callable` once per Set. Owned by
-  // the caller.
+  // [control-thread] A host manual event that runs `callable` once per Set. Null when
+  // the host gave no event (ERROR "Creating a host manual event failed"). Owned by the
+  // caller.
   virtual std::unique_ptr<CManualEvent> CreateManualEvent(std::function<void()> callable);
-  // [control-thread] A host HTTP request. Owned by the caller.
+  // [control-thread] A host HTTP request (never null; inert when the host gave none).
+  // Owned by the caller.
   virtual std::unique_ptr<CHostHttpRequest> CreateHttpRequest();
   // [control-thread] A watch on `directory` whose changes run `callback`; null when the
-  // host created no notifier (it lacks the entries). Owned by the caller.
+  // host created no notifier (it lacks the entries, or its entry gave none: ERROR
+  // "Creating a host file notifier failed"). Owned by the caller.
   virtual std::unique_ptr<CFileNotifier> CreateFileNotifier(const std::filesystem::path& directory,
                                                             bool recursive,
                                                             FileChangeCallback callback);

@@ -3,11 +3,14 @@
 #include <utility>
 
 #include "log/callback_failure.h"
+#include "log/log.h"
 #include "platform/socket_address.h"
 
 CHostTcpServer::CHostTcpServer(const HostServicesTable* table, void* handle, SharedName name)
     : table_(table), name_(std::move(name)) {
-  if (table_->tcp_create) server_ = table_->tcp_create(handle);
+  if (!table_->tcp_create) return;
+  server_ = table_->tcp_create(handle);
+  if (!server_) LOGM(LL_ERROR, "Creating a host TCP server failed");
 }
 
 CHostTcpServer::~CHostTcpServer() {
@@ -20,7 +23,7 @@ void CHostTcpServer::Install(TcpAcceptCallback accept, TcpErrorCallback error) {
 }
 
 bool CHostTcpServer::ListenOn(const void* address, int length) {
-  if (!table_->tcp_listen_address) return false;
+  if (!server_ || !table_->tcp_listen_address) return false;
   return table_->tcp_listen_address(server_, address, length, serveraccept_cb, servererror_cb,
                                     this) != 0;
 }
@@ -35,6 +38,7 @@ bool CHostTcpServer::Listen(std::uint16_t port, int flags,
                             const std::vector<std::string>& addresses, TcpAcceptCallback accept,
                             TcpErrorCallback error) {
   Install(std::move(accept), std::move(error));
+  if (!server_) return false;
   if (table_->tcp_listen) {
     std::vector<const char*> texts;
     if (!addresses.empty()) {
@@ -54,10 +58,12 @@ bool CHostTcpServer::Listen(std::uint16_t port, int flags,
 }
 
 std::int64_t CHostTcpServer::Forward(int operation, void* data) {
-  return table_->tcp_forward ? table_->tcp_forward(server_, operation, data) : 0;
+  return server_ && table_->tcp_forward ? table_->tcp_forward(server_, operation, data) : 0;
 }
 
-bool CHostTcpServer::Query() { return table_->tcp_query && table_->tcp_query(server_) != 0; }
+bool CHostTcpServer::Query() {
+  return server_ && table_->tcp_query && table_->tcp_query(server_) != 0;
+}
 
 extern "C" int serveraccept_cb(void* context, std::uint64_t a, std::uint64_t b, int c) {
   int result = 0;

@@ -19,7 +19,9 @@ void servererror_cb(void* context, int a, int b, const char* text, size_t length
 class CHostTcpServer final : public CTcpServer {
  public:
   // [control-thread] Creates the host server (+0xe8 with `handle`) when the entry is
-  // present; `name` is the log context of both callables.
+  // present; `name` is the log context of both callables. An entry that gives no
+  // server logs ERROR "Creating a host TCP server failed"; without a server every
+  // operation below is refused as without its entry, and no entry is called.
   CHostTcpServer(const HostServicesTable* table, void* handle, SharedName name);
   // [control-thread] Deletes the host server (+0xf0) when there is one and the entry
   // too; then the callables go.

@@ -11,7 +11,9 @@ class CHostTimer final : public CTimer {
  public:
   // [control-thread] Installs `callable`, then creates the host timer (+0x48) with
   // `handle`, `flag`, timer_cb and this adapter, so a tick that comes at once finds a
-  // complete adapter. The timer runs only once started.
+  // complete adapter. The timer runs only once started. When the host gives no timer,
+  // logs ERROR "Creating a host timer failed" and the adapter stays inert: no entry is
+  // ever called with a null timer.
   CHostTimer(const HostServicesTable* table, void* handle, bool flag,
              std::function<void()> callable);
   // [control-thread] Deletes the host timer (+0x50) when there is one; after that the
@@ -20,10 +22,13 @@ class CHostTimer final : public CTimer {
 
   // +0x58 with `period`.
   void Start(int period) override;
-  // +0x60; true when nonzero.
+  // +0x60; true when nonzero. False without a host timer.
   bool Query(int what, void* data) override;
   // +0x68.
   void Stop() override;
+
+  // [any-thread] Whether the host created a timer.
+  bool HasHostObject() const { return timer_ != nullptr; }
 
  private:
   const HostServicesTable* table_;

@@ -24,7 +24,7 @@ class CMpxProcessing final : public CCloudProcessing {
 
   // [audio-thread] The stage's IsStageReady.
   bool IsStageReady() override;
-  // [control-thread] The stage's delay estimate for `audio_id`, taken without a lock.
+  // [any-thread] The stage's delay estimate for `audio_id`; no lock, never waits.
   DelayEstimate GetDelayEstimate(const std::string& audio_id) override;
   // [any-thread] The stage's GetOperatingState.
   bool GetOperatingState() override;

@@ -3,6 +3,7 @@
 #include "encoder/encoder_instance.h"
 #include "encoder/encoder_library.h"
 #include "log/log.h"
+#include "platform/steady_clock.h"
 #include "processing/stage_owner.h"
 #include "processing/thread_control.h"
 #include "settings/process_vars.h"
@@ -85,20 +86,37 @@ void CEncoderManager::Configure(encoder_state& pending) {
 }
 
 void CEncoderManager::CreateEncoder() {
-  if (library_->loaded) {
-    auto encoder = std::make_shared<CEncoderInstance>(library_);
-    encoder->SetName(owner_->GetInstanceName());
-    if (encoder->Create()) {
-      ApplyThreadSettings(encoder, audio_thread_);
-      encoder->Initialize();
-      LOGM(LL_VERB3, "Quarnel Encoder created");
-      encoder_ = std::move(encoder);
-      return;
-    }
+  if (!library_->loaded) {
+    // Nothing will ever load it in this process, so nothing asks for a retry either.
+    LOGM(LL_ERROR, "Creating Quarnel Encoder failed");
+    return;
   }
-  // No wrapper without a library handle is kept: the next Configure tries again, and
-  // until then the status shows "Creating" with its error flag.
-  LOGM(LL_ERROR, "Creating Quarnel Encoder failed");
+  auto encoder = std::make_shared<CEncoderInstance>(library_);
+  encoder->SetName(owner_->GetInstanceName());
+  // A refusal is tried again (at every Configure, and once a second while audio
+  // arrives), so the first one of a series is logged, then one line a minute.
+  const bool refused_before = failed_creates_ != 0;
+  if (!encoder->Create(!refused_before)) {
+    // No wrapper without a library handle is kept: until a create works the status
+    // shows "Creating" with its error flag.
+    ++failed_creates_;
+    create_failed_.store(true, std::memory_order_relaxed);
+    const std::int64_t now = SteadyClockNs();
+    if (!refused_before || now - last_failure_line_ns_ >= kCreateFailureLineIntervalNs) {
+      LOGM(LL_ERROR, "Creating Quarnel Encoder failed");
+      last_failure_line_ns_ = now;
+    }
+    return;
+  }
+  ApplyThreadSettings(encoder, audio_thread_);
+  encoder->Initialize();
+  LOGM(LL_VERB3, "Quarnel Encoder created");
+  if (refused_before)
+    LOGM(LL_INFO, "Creating Quarnel Encoder succeeded after ", failed_creates_,
+         " failed attempt(s)");
+  failed_creates_ = 0;
+  create_failed_.store(false, std::memory_order_relaxed);
+  encoder_ = std::move(encoder);
 }
 
 void CEncoderManager::ApplyThreadSettings(const std::shared_ptr<CEncoderInstance>& encoder,
@@ -173,7 +191,12 @@ void CEncoderManager::FeedChunk(const float* chunk, int frames, const encoder_st
     return;
   }
   // Only this thread writes the flag, so a relaxed read is enough here.
-  if (audio_received_.load(std::memory_order_relaxed)) return;
+  if (audio_received_.load(std::memory_order_relaxed)) {
+    // Audio keeps arriving while no encoder could be made: the owner's timer makes the
+    // next attempt, never this thread.
+    if (create_failed_.load(std::memory_order_relaxed)) owner_->RaiseCreateRetryRequest();
+    return;
+  }
   audio_thread_.priority = GetCurrentThreadPriority();
   audio_thread_.affinity_mask = GetCurrentThreadAffinity();
   audio_received_.store(true, std::memory_order_release);

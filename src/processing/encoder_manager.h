@@ -9,14 +9,19 @@
 // The encoder is created lazily, by the first Configure after audio has arrived, and
 // then lives as long as the manager: settings changes reconfigure the same instance.
 // Because the manager keeps its reference, the audio thread never drops the last one;
-// the instance is deleted on the thread that destroys the stage.
+// the instance is deleted on the thread that destroys the stage. When the library
+// refuses to create one (no resources yet, a network that is not up), every later
+// Configure tries again, and while chunks keep arriving FeedChunk asks the owner for
+// such a Configure, which the owner makes at most once a second: the stream starts
+// soon after the library works again, without a settings change. The first failure
+// is logged, further ones at most once a minute.
 //
 // Threads: Configure, UpdateStatus and ListInterfacesWithoutEncoder run on control
 // threads with the stage mutex held (and, through their callers, the owner's settings
 // mutex). FeedChunk runs on the audio thread without any lock; of the manager's fields
 // it writes only the captured thread settings and the audio-received flag (once, in
 // that order, the flag with release order) and reads nothing Configure writes except
-// through the adopted encoder_state.
+// through the adopted encoder_state and the create-failed flag (atomic).
 #pragma once
 
 #include <atomic>
@@ -42,6 +47,10 @@ float ComputeTotalRate(const CSettings& settings);
 
 class CEncoderManager {
  public:
+  // While creating the encoder keeps failing, "Creating Quarnel Encoder failed" is
+  // logged at most once in this interval.
+  static constexpr std::int64_t kCreateFailureLineIntervalNs = 60'000'000'000;
+
   // [control-thread] `library` is the process-wide encoder table (not owned), `owner`
   // gives its instance name and takes the restart request, `settings` and `vu` are the
   // two parts of the owner's record. All four must outlive the manager.
@@ -52,9 +61,10 @@ class CEncoderManager {
   ~CEncoderManager();
 
   // [control-thread, stage mutex held] Turns the settings into `pending`, written in
-  // full: creates the encoder when audio has arrived and none exists yet, sends it the
-  // ten settings, synchronises the destinations and computes the total rate.
-  // Allocation failures pass to the caller; `pending` then keeps what was written.
+  // full: creates the encoder when audio has arrived and none exists yet (also when
+  // an earlier attempt failed), sends it the ten settings, synchronises the
+  // destinations and computes the total rate. Allocation failures pass to the caller;
+  // `pending` then keeps what was written.
   void Configure(encoder_state& pending);
 
   // [control-thread, stage mutex held] Gives a newly created encoder the audio
@@ -66,7 +76,8 @@ class CEncoderManager {
   // [audio-thread] Feeds `frames` samples to the encoder of `active` when it has one
   // and a destination is on. Otherwise the chunk is dropped; the first such chunk
   // captures the calling thread's priority and affinity and raises the owner's restart
-  // request. Never blocks, allocates or logs.
+  // request, and every later one, while the last attempt at creating the encoder
+  // failed, raises the owner's create-retry request. Never blocks, allocates or logs.
   void FeedChunk(const float* chunk, int frames, const encoder_state& active);
 
   // [control-thread, stage mutex held] Writes the encoder part of the status record
@@ -106,4 +117,11 @@ class CEncoderManager {
   // Written once by the audio thread before it publishes audio_received_.
   thread_settings audio_thread_;
   std::atomic<bool> audio_received_{false};
+  // The library's refusals since it last created an encoder, and when the last one
+  // was logged; under the stage mutex.
+  std::uint32_t failed_creates_ = 0;
+  std::int64_t last_failure_line_ns_ = 0;
+  // Whether the last attempt at creating the encoder failed: written under the stage
+  // mutex, read by the audio thread, which then asks for another attempt.
+  std::atomic<bool> create_failed_{false};
 };

@@ -35,10 +35,10 @@ void CEncoderStageBase::RefreshStatus() {
   manager_.UpdateStatus(pending_);
 }
 
-DelayEstimate CEncoderStageBase::GetDelayEstimate(const std::string&) {
-  std::lock_guard<std::mutex> lock(StageMutex());
-  return {0, 1};
-}
+// The delay is a constant of the stage, so the query takes no lock: a host may ask from
+// its audio callback while a reconfiguration holds the stage mutex for as long as the
+// library takes to create an instance or look up a destination's host name.
+DelayEstimate CEncoderStageBase::GetDelayEstimate(const std::string&) { return kDelay; }
 
 bool CEncoderStageBase::IsStageReady() { return true; }
 

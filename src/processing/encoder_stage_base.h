@@ -43,7 +43,8 @@ class CEncoderStageBase : public CProcessStage {
   // [control-thread] Under the stage mutex, the encoder part of the status record from
   // the pending configuration.
   void RefreshStatus() override;
-  // [control-thread] (0, 1): the stage adds no delay. Waits for the stage mutex.
+  // [any-thread] (0, 1) for every id: the stage adds no delay. Takes no lock and never
+  // waits, also while a reconfiguration runs.
   DelayEstimate GetDelayEstimate(const std::string& audio_id) override;
   // [audio-thread] Always true.
   bool IsStageReady() override;
@@ -79,6 +80,8 @@ class CEncoderStageBase : public CProcessStage {
   // The middle slot's index, with kFresh while the audio thread has not taken it.
   static constexpr std::uint8_t kFresh = 0x4;
   static constexpr std::uint8_t kSlotMask = 0x3;
+  // The delay the stage adds: none, counted at any rate.
+  static constexpr DelayEstimate kDelay{0, 1};
 
   CEncoderManager manager_;
   // The result of the last configuration, for the status; under the stage mutex.

@@ -15,8 +15,8 @@
 //   settings-and-status record; the owner calls them only while it holds its settings
 //   mutex, and the implementation takes the stage mutex inside them. Lock order: the
 //   owner's settings mutex, then the stage mutex; never the other way round.
-// - GetDelayEstimate and GetOperatingState run on control threads without the owner's
-//   settings mutex.
+// - GetDelayEstimate and GetOperatingState run on any thread, the audio thread
+//   included, without the owner's settings mutex; they never wait.
 // - Destruction runs on the thread that deletes the owner's stage, after the last
 //   audio and control call.
 #pragma once
@@ -66,7 +66,7 @@ class CProcessStage {
   // [control-thread, owner's settings mutex held] Write the stage's part of the status
   // record.
   virtual void RefreshStatus() = 0;
-  // [control-thread] The delay the stage adds for the audio stream `audio_id`.
+  // [any-thread] The delay the stage adds for the audio stream `audio_id`. Never waits.
   virtual DelayEstimate GetDelayEstimate(const std::string& audio_id) = 0;
   // [any-thread] A host value changed. Default: ignored.
   virtual void OnMetadataChanged(CMetadataStore& store);

@@ -15,6 +15,10 @@ class IStageOwner {
   // [audio-thread] Asks for a deferred start; merges with a request still pending.
   // Never blocks, allocates or logs.
   virtual void RaiseRestartRequest() = 0;
+  // [audio-thread] Asks for another attempt at creating the encoder, after one failed
+  // while audio keeps arriving; the owner spaces the attempts. Merges with a request
+  // still pending. Never blocks, allocates or logs.
+  virtual void RaiseCreateRetryRequest() = 0;
 
  protected:
   ~IStageOwner() = default;

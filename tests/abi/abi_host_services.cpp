@@ -10,6 +10,7 @@ void* AbiHostServices::Handle() { return fake_->Handle(); }
 std::vector<std::string> AbiHostServices::Calls() const { return fake_->Calls(); }
 void AbiHostServices::ClearCalls() { fake_->ClearCalls(); }
 std::size_t AbiHostServices::Count(const std::string& prefix) const { return fake_->Count(prefix); }
+void AbiHostServices::FailCreate(std::size_t offset) { fake_->FailCreate(offset); }
 std::vector<int> AbiHostServices::Live(std::size_t offset) const { return fake_->Live(offset); }
 bool AbiHostServices::Tick(int id) { return fake_->Tick(id); }
 int AbiHostServices::Notify(int kind, const std::u16string& path) {

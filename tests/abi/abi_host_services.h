@@ -20,6 +20,8 @@ class AbiHostServices {
   std::vector<std::string> Calls() const;
   void ClearCalls();
   std::size_t Count(const std::string& prefix) const;
+  // The create entry at `offset` gives null from now on.
+  void FailCreate(std::size_t offset);
   // Ids of live objects made by the create entry at `offset` (0x48 timers, 0x70 events).
   std::vector<int> Live(std::size_t offset) const;
   // Fires timer `id` once on its thread and waits; false when it is not started.

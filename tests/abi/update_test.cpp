@@ -103,6 +103,30 @@ TEST_F(AbiUpdate, AudioLinesReachTheHostUnderTheirOwnInstanceWhoeverDrainsThem) 
   EXPECT_EQ(texts, drainedByTimer);
 }
 
+// A host whose timers and events cannot be made: every object it refused is said once,
+// and no entry gets a null object back (the fake host fails the test on one), through a
+// whole life with audio, host values and a state file change.
+TEST_F(AbiUpdate, HostThatMakesNoTimerOrEventIsNeverHandedANullObject) {
+  host.FailCreate(kTimers);
+  host.FailCreate(kEvents);
+  PluginInstance* instance = Create();
+  d.SetMetadata(instance, "enc.level", "3");
+  d.StartUpdate(instance, host.Handle());
+  Chunk chunk;
+  d.ProcessAudio(instance, chunk.in, chunk.out);
+  d.SetMetadata(instance, "enc.level", "4");
+  d.StopUpdate(instance);
+  d.StartUpdate(instance, host.Handle());
+  d.TerminateUpdate(instance);
+  Delete(instance);
+  EXPECT_EQ(host.Calls(), (std::vector<std::string>{"+0x48 1 -> null", "+0x48 1 -> null",
+                                                    "+0x70 -> null", "+0x48 1 -> null",
+                                                    "+0x48 1 -> null", "+0x70 -> null"}));
+  EXPECT_EQ(log.Count("[abi] Creating a host timer failed"), 4u);
+  EXPECT_EQ(log.Count("[abi] Creating a host manual event failed"), 2u);
+  EXPECT_EQ(log.Count("unexpected"), 0u);
+}
+
 TEST_F(AbiUpdate, WithoutAServicesTableStartUpdateRefusesAndTheInstanceLivesOn) {
   PluginInstance* instance =
       d.CreateInstance3(nullptr, "", "bare", "", "", nullptr, parameters, 256);

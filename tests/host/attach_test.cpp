@@ -5,7 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,11 +20,18 @@
 #include "state_fixture.h"
 #include "storage/preset_provider_directory.h"
 #include "support/fake_host_services.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/udp_receiver.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
+
+// The encoder's part of a "get" answer while no encoder could be made, and once one runs.
+constexpr const char* kCreatingWithError =
+    R"("status":"Creating","lib_version":"1.0.0-standin","error":true)";
+constexpr const char* kRunning = R"("status":"OK","lib_version":"1.0.0-standin","error":false)";
 
 // A real instance attached to a fake host. The deferred-start timer is object #1 and
 // the host-value event #2 of the first attach.
@@ -80,6 +89,71 @@ TEST_F(AttachTest, EncoderIsCreatedOnTheTimerThreadNotTheAudioThread) {
   EXPECT_EQ(create_tag, timer_tag);
   EXPECT_NE(create_tag, audio_tag);
   EXPECT_TRUE(processing->GetOperatingState());
+}
+
+// The library refuses to create the encoder for a while (no resources yet, a network
+// that is not up). With no settings change, the timer tries again once a second while
+// audio arrives, and the stream starts at the first attempt after the library works.
+TEST_F(AttachTest, ARefusedCreateIsTriedAgainOnceASecondWhileAudioArrives) {
+  UdpReceiver rx;
+  ASSERT_TRUE(rx.IsOpen());
+  ASSERT_EQ(Ask(a, R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"127.0.0.1","port":)" +
+                       std::to_string(rx.Port()) + "}]}}}}"),
+            R"({"OK":{"command":"set"}})");
+  Attach();
+  qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
+  LogCapture log(LL_ERROR);
+  // The attempts each step makes.
+  auto attempts = [this](const std::function<void()>& step) {
+    qrnlTestClearJournal();
+    step();
+    return Journaled("CreateInstance");
+  };
+  auto chunk_and_tick = [this] {
+    Chunk();
+    ASSERT_TRUE(host.Tick(1));
+  };
+  EXPECT_EQ(attempts(chunk_and_tick), 1u);  // the deferred start, refused
+  EXPECT_NE(Ask(a, R"({"get":{"vu":null}})").find(kCreatingWithError), std::string::npos);
+
+  clock.Advance(CCloudProcessing::kCreateRetryIntervalNs - 1);
+  EXPECT_EQ(attempts(chunk_and_tick), 0u);
+  clock.Advance(1);
+  EXPECT_EQ(attempts([&] {
+              chunk_and_tick();
+              ASSERT_TRUE(host.Tick(1));
+            }),
+            1u);
+  // Without audio since that attempt, none more, however long it takes.
+  clock.Advance(10 * CCloudProcessing::kCreateRetryIntervalNs);
+  EXPECT_EQ(attempts([&] { ASSERT_TRUE(host.Tick(1)); }), 0u);
+  EXPECT_EQ(log.CountContaining("Creating Quarnel Encoder failed"), 1u);
+
+  qrnlTestSetFailures(0);
+  EXPECT_EQ(attempts(chunk_and_tick), 1u);
+  Chunk();  // adopts the encoder and feeds it
+  const std::optional<std::vector<unsigned char>> datagram = rx.Receive();
+  ASSERT_TRUE(datagram.has_value());
+  EXPECT_TRUE(ParseStandinDatagram(*datagram).has_value());
+  EXPECT_NE(Ask(a, R"({"get":{"vu":null}})").find(kRunning), std::string::npos);
+  EXPECT_TRUE(processing->GetOperatingState());
+}
+
+// Stopped while a retry is due: the timer is gone, no attempt follows, nothing is left.
+TEST_F(AttachTest, AStopWhileARetryIsDueLeavesNoEncoder) {
+  Attach();
+  qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
+  Chunk();
+  ASSERT_TRUE(host.Tick(1));
+  Chunk();
+  clock.Advance(CCloudProcessing::kCreateRetryIntervalNs);
+  processing->DetachHost();
+  qrnlTestSetFailures(0);
+  qrnlTestClearJournal();
+  Chunk();
+  processing.reset();
+  EXPECT_EQ(Journaled("CreateInstance"), 0u);
+  EXPECT_EQ(qrnlTestLiveInstances(), 0);
 }
 
 TEST_F(AttachTest, RequestsBeforeATickMergeIntoOneStart) {
@@ -150,15 +224,53 @@ TEST_F(AttachTest, DestroyingAnAttachedInstanceDeletesTheHostObjects) {
   EXPECT_EQ(services.use_count(), 1);
 }
 
-// The adapter exists without a host timer and passes the null object on, as the
-// host's own entries expect to be called with what their create entry gave.
-TEST_F(AttachTest, HostWithoutATimerStillListens) {
-  host.FailCreate(0x48);
-  Attach();
-  EXPECT_EQ(host.Calls(), (Calls{"+0x48 1 -> null", "+0x58 null 10", "+0x70 -> #1"}));
-  host.ClearCalls();
-  processing->DetachHost();
-  EXPECT_EQ(host.Calls(), (Calls{"+0x78 #1"}));
+// A create entry that gives null: the attach goes on without that object, says so once,
+// and never hands the null object back (the fake host fails the test on one). A host
+// value set before the attach and one after would each set the event.
+TEST_F(AttachTest, CreatesTheHostRefusesAreLeftOutAndNeverCalled) {
+  struct Case {
+    std::vector<std::size_t> failing;
+    Calls attach;
+    std::vector<std::string> lines;
+    Calls after;  // a second value, audio, detach and destruction
+  };
+  const Case cases[] = {
+      {{0x48},
+       {"+0x48 1 -> null", "+0x70 -> #1", "+0x80 #1"},
+       {"Creating a host timer failed"},
+       {"+0x80 #1", "+0x78 #1"}},
+      {{0x70},
+       {"+0x48 1 -> #1", "+0x58 #1 10", "+0x70 -> null"},
+       {"Creating a host manual event failed"},
+       {"+0x50 #1"}},
+      {{0x48, 0x70},
+       {"+0x48 1 -> null", "+0x70 -> null"},
+       {"Creating a host timer failed", "Creating a host manual event failed"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.failing));
+    FakeHostServices failing_host;
+    for (std::size_t offset : c.failing) failing_host.FailCreate(offset);
+    auto failing_services =
+        std::make_shared<CHostServices>(failing_host.Table(), failing_host.Handle(), "inst");
+    processing = std::make_unique<CMpxProcessing>(false, parameters, kFrames);
+    processing->SetMetadataValue("enc.level", "3");
+    LogCapture log(LL_ERROR);
+    ASSERT_TRUE(processing->AttachHost(failing_services));
+    failing_host.WaitEvents();
+    EXPECT_EQ(failing_host.Calls(), c.attach);
+    EXPECT_EQ(log.Texts(), c.lines);
+
+    failing_host.ClearCalls();
+    processing->SetMetadataValue("enc.level", "4");
+    EXPECT_EQ(processing->GetMetadataValue("level"), "4");
+    Chunk();
+    processing->DetachHost();
+    processing.reset();
+    EXPECT_EQ(failing_host.Calls(), c.after);
+    EXPECT_EQ(log.Texts(), c.lines);
+  }
 }
 
 // The state-file watch over the storage provider of a real instance.
@@ -217,6 +329,22 @@ TEST_F(StateWatchTest, HostWithoutNotifierAttachesAllTheSame) {
   Create(Directory());
   EXPECT_TRUE(processing->AttachHost(services));
   EXPECT_EQ(host.Calls(), (Calls{"+0x48 1 -> #1", "+0x58 #1 10", "+0x70 -> #2"}));
+}
+
+// A host that gives no event for the hand-over: the change is taken over at once on the
+// calling thread, not lost after a wait for an event that never fires.
+TEST_F(StateWatchTest, HandOverWithoutAHostEventRunsAtOnce) {
+  std::shared_ptr<CPreset_Provider_Directory> provider = Directory();
+  Create(provider);
+  Put(StateTextWithRtp(false));
+  ASSERT_TRUE(processing->RestoreState());
+  host.FailCreate(0x70);
+  ASSERT_TRUE(processing->AttachHost(services));
+  LogCapture log(LL_ERROR);
+  Put(StateTextWithRtp(true));
+  processing->OnFileChanged_Async(2, "state.json");
+  EXPECT_TRUE(Rtp());
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Creating a host manual event failed"}));
 }
 
 // While attached, a change handed over to a host event thread runs on one of the
@@ -279,6 +407,47 @@ TEST_F(AttachConcurrent, DetachAndDestroyWhileTimersAndEventsFire) {
     EXPECT_TRUE(host.Live(0x48).empty());
     EXPECT_TRUE(host.Live(0x70).empty());
   }
+  EXPECT_EQ(qrnlTestLiveInstances(), 0);
+}
+
+// Retries on the free-running timer beside the audio thread and a client that changes
+// settings (which try to create as well): the sanitizer builds watch the failure
+// bookkeeping, and in the end exactly one encoder exists.
+TEST_F(AttachConcurrent, RetriesBesideAudioAndSettingsChangesMakeOneEncoder) {
+  ASSERT_EQ(Ask(a, R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"192.0.2.1"}]}}}})"),
+            R"({"OK":{"command":"set"}})");
+  Attach();
+  qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
+  host.FreeRun(true);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    while (!stop.load()) Chunk();
+  });
+  std::thread settings([&] {
+    for (int i = 0; !stop.load(); ++i)
+      Ask(b, i % 2 ? R"({"set":{"settings":{"quality":{"bitrate":"400"}}}})"
+                   : R"({"set":{"settings":{"quality":{"bitrate":"320"}}}})");
+  });
+  auto run_for = [&](std::chrono::milliseconds span, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end && !done()) {
+      clock.Advance(CCloudProcessing::kCreateRetryIntervalNs);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  run_for(std::chrono::milliseconds(50), [] { return false; });
+  qrnlTestSetFailures(0);
+  bool running = false;
+  run_for(std::chrono::seconds(10), [&] {
+    running = Ask(a, R"({"get":{"vu":null}})").find(kRunning) != std::string::npos;
+    return running;
+  });
+  stop.store(true);
+  audio.join();
+  settings.join();
+  EXPECT_TRUE(running);
+  EXPECT_EQ(qrnlTestLiveInstances(), 1);
+  processing.reset();
   EXPECT_EQ(qrnlTestLiveInstances(), 0);
 }
 

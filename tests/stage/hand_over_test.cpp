@@ -1,12 +1,14 @@
 // The hand-over of configurations from control threads to the audio thread.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
 
 #include "encoder_standin/standin_test_api.h"
 #include "stage_fixture.h"
+#include "support/hang_guard.h"
 
 namespace {
 
@@ -141,6 +143,43 @@ TEST_F(StageHandOver, AChunkAdoptsWhileAControlThreadHoldsTheStageMutex) {
   EXPECT_EQ(FeedRecorder::Chunks(), 1) << "the published configuration was not adopted";
   HeldSetter::Release();
   control.join();
+}
+
+// A host may ask for the delay from its audio callback: the answer never waits for a
+// reconfiguration, however long the library takes inside it (a slow create, a host name
+// that takes long to look up).
+TEST_F(StageHandOver, TheDelayIsAnsweredWhileAReconfigurationIsHeld) {
+  struct Held {
+    const char* name;
+    bool encoder_before;  // the encoder was made before the held reconfiguration
+    std::function<void(TestOwner&)> reconfigure;
+  };
+  const Held cases[] = {
+      {"the deferred start that creates the encoder", false,
+       [](TestOwner& owner) { ASSERT_TRUE(owner.RunRestart()); }},
+      {"a settings change", true,
+       [](TestOwner& owner) { owner.Apply([](CSettings& s) { s.quality.bitrate = 400; }); }},
+  };
+  for (const Held& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestOwner owner(HeldSetter::Table());
+    owner.Apply([](CSettings& s) { SetOn(s, true); });
+    owner.Chunk();  // asks for the deferred start
+    if (c.encoder_before) {
+      ASSERT_TRUE(owner.RunRestart());
+    }
+    HeldSetter::Arm();
+    std::thread control([&] { c.reconfigure(owner); });
+    HeldSetter::WaitInside();  // the stage mutex is held from here on
+    DelayEstimate delay{-1, -1};
+    EXPECT_TRUE(FinishesWithin(
+        kHangDeadline, [&] { delay = owner.Stage().GetDelayEstimate(""); },
+        [] { HeldSetter::Release(); }))
+        << "the delay waited for the reconfiguration";
+    EXPECT_EQ(delay, (DelayEstimate{0, 1}));
+    HeldSetter::Release();
+    control.join();
+  }
 }
 
 // An int setter that throws once when armed, as an allocation failure inside Configure

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "encoder_standin/standin_test_api.h"
+#include "processing/encoder_manager.h"
 #include "stage_fixture.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -38,6 +39,13 @@ void AudioArrived(TestOwner& owner) {
   owner.Chunk();
 }
 
+// The deferred start meets a library that refuses to create the encoder.
+void RefusedOnce(TestOwner& owner) {
+  AudioArrived(owner);
+  qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
+  ASSERT_TRUE(owner.RunRestart());
+}
+
 TEST_F(StageLogLines, EachSituationLogsExactlyItsLines) {
   FixThreadQueries(15, 0x0F);
   FakeSteadyClock clock(50'000'000'000);
@@ -58,6 +66,34 @@ TEST_F(StageLogLines, EachSituationLogsExactlyItsLines) {
        [](TestOwner& owner) { ASSERT_TRUE(owner.RunRestart()); },
        {{LL_WARN, "Failed to Create instance (library call)"},
         {LL_ERROR, "Creating Quarnel Encoder failed"}}},
+      {"the library refuses again within a minute",
+       Tables().process,
+       RefusedOnce,
+       [&clock](TestOwner& owner) {
+         clock.Advance(CEncoderManager::kCreateFailureLineIntervalNs - 1);
+         owner.ApplySettings();
+       },
+       {}},
+      {"the library refuses again a minute later",
+       Tables().process,
+       RefusedOnce,
+       [&clock](TestOwner& owner) {
+         clock.Advance(CEncoderManager::kCreateFailureLineIntervalNs);
+         owner.ApplySettings();
+       },
+       {{LL_ERROR, "Creating Quarnel Encoder failed"}}},
+      {"the library creates the encoder after refusals",
+       Tables().process,
+       [](TestOwner& owner) {
+         RefusedOnce(owner);
+         owner.ApplySettings();
+         qrnlTestSetFailures(0);
+       },
+       [](TestOwner& owner) { owner.ApplySettings(); },
+       {{LL_VERB4, "Setting CPU affinity mask to 0xf"},
+        {LL_VERB4, "Setting Prio Highest to 15"},
+        {LL_VERB3, "Quarnel Encoder created"},
+        {LL_INFO, "Creating Quarnel Encoder succeeded after 2 failed attempt(s)"}}},
       {"the library is missing",
        Tables().missing,
        AudioArrived,

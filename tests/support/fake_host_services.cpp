@@ -1,5 +1,7 @@
 #include "support/fake_host_services.h"
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -109,13 +111,14 @@ void* CreatePlain(void* handle, std::size_t offset, const std::string& args = ""
   return object;
 }
 
-// The plug-in passes a null object on when a create entry gave none; such calls are
-// recorded with the fake made last.
+// A host that does not check would crash on a null object, so one that reaches an entry
+// fails the test; the call is still recorded, with the fake made last.
 FakeHostServices* g_current = nullptr;
 
 FakeHostServices* OwnerOf(void* object) { return object ? Obj(object)->owner : g_current; }
 
 void RecordOn(void* object, std::size_t offset, const std::string& args = "") {
+  if (!object) ADD_FAILURE() << "host entry " << Hex(offset) << " called with a null object";
   OwnerOf(object)->Record(Hex(offset) + " " + OwnerOf(object)->Name(object) + args);
 }
 

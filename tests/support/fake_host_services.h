@@ -2,7 +2,8 @@
 //
 // Every entry records its call as one line: the entry's offset, then its arguments,
 // with host objects named #1, #2, ... in creation order over all kinds ("null" for a
-// null object) and "-> #n" for what a create entry returned:
+// null object) and "-> #n" for what a create entry returned. A null object handed to
+// any entry but a create entry fails the running test, as it would crash a host:
 //
 //   FakeHostServices host;                      // version 7, every entry present
 //   CHostServices services(host.Table(), host.Handle(), "inst");
