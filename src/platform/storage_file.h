@@ -47,6 +47,11 @@ struct FileIdentity {
   std::uint64_t links = 0;   // how many names the file has
 };
 
+// Whether two identities are of one file, whatever its count of names.
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.file == b.file;
+}
+
 // What a name holds, looked at itself: a symbolic link is not followed.
 enum class NameKind {
   kFile,       // a regular file

@@ -275,7 +275,7 @@ FileRelation CPreset_Provider_Directory::Relate(const std::filesystem::path& a,
   platform::FileIdentity first, second;
   if (files_.Identify(directory_ / a, first) != 0 || files_.Identify(directory_ / b, second) != 0)
     return FileRelation::kUnknown;
-  if (first.device != second.device || first.file != second.file) return FileRelation::kDifferent;
+  if (!platform::SameFile(first, second)) return FileRelation::kDifferent;
   // Two names of one file count two links; a file with one reached by both names was
   // reached through a link that was followed.
   return first.links >= 2 ? FileRelation::kSameFile : FileRelation::kThroughLink;

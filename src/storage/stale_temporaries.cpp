@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
-bool SameFile(const platform::FileIdentity& a, const platform::FileIdentity& b) {
-  return a.device == b.device && a.file == b.file;
-}
-
 // What the state file's name and its set-aside names lead to, gathered once for a
 // clean-up: identities where the storage follows its ways, else the names whose bytes a
 // temporary file is compared with.
@@ -47,7 +43,7 @@ class CProtectedWays {
       // A file that cannot be looked at is not known to be elsewhere.
       if (provider_.Identity(candidate, identity) != 0) return true;
       for (const platform::FileIdentity& on_the_way : identities_)
-        if (SameFile(on_the_way, identity)) return Kept(candidate);
+        if (platform::SameFile(on_the_way, identity)) return Kept(candidate);
     }
     for (const std::filesystem::path& from : by_content_)
       if (CompareContent(provider_, from, candidate) != ContentMatch::kDifferent)

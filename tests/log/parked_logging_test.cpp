@@ -42,7 +42,7 @@ bool FakeStayed(const void* address) {
   return g_stayed;
 }
 
-const platform::CodeModule kHostModule{0x7f0000000000, "/opt/host/liblog.so"};
+const platform::CodeModule kHostModule{0x7f0000000000};
 const platform::CodeModule kNoModule{};
 const void* const kCountLine = reinterpret_cast<const void*>(&CountLine);
 

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include "platform/code_module.h"
-#include "platform/win/module_file_win.h"
 
 namespace platform {
 
@@ -14,10 +13,7 @@ CodeModule NativeModuleOfAddress(const void* address) {
           static_cast<LPCWSTR>(address), &module) ||
       module == nullptr)
     return {};
-  CodeModule result;
-  result.base = reinterpret_cast<std::uintptr_t>(module);
-  result.file = LoadedModuleFile(module);
-  return result;
+  return CodeModule{reinterpret_cast<std::uintptr_t>(module)};
 }
 
 }  // namespace platform
