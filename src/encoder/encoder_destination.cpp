@@ -3,10 +3,15 @@
 #include <charconv>
 #include <utility>
 
+#include "log/log.h"
+#include "platform/steady_clock.h"
+
 namespace {
 constexpr const char* kRefused = "Encoder refused the destination (queue full?)";
 constexpr const char* kRemoveFailed = "Encoder failed to remove the destination";
 constexpr const char* kQosNotApplied = "QoS not applied";
+// While the library keeps refusing a destination, a line says so at most this often.
+constexpr std::int64_t kRefusalLineIntervalNs = 60'000'000'000;
 }  // namespace
 
 CEncoderDestination::CEncoderDestination(CEncoderInstance* instance, bool on, std::string host,
@@ -32,6 +37,8 @@ void CEncoderDestination::TakeFrom(CEncoderDestination& other) noexcept {
   qos_ = other.qos_;
   error_ = other.error_;
   error_string_ = std::move(other.error_string_);
+  refusals_ = std::exchange(other.refusals_, 0);
+  last_refusal_line_ns_ = other.last_refusal_line_ns_;
   other.host_.clear();
   other.iface_.clear();
   other.error_string_.clear();
@@ -47,8 +54,20 @@ CEncoderDestination& CEncoderDestination::operator=(CEncoderDestination&& other)
   return *this;
 }
 
+void CEncoderDestination::NoteRefusal() {
+  ++refusals_;
+  const std::int64_t now = SteadyClockNs();
+  if (refusals_ > 1 && now - last_refusal_line_ns_ < kRefusalLineIntervalNs) return;
+  last_refusal_line_ns_ = now;
+  LOGM(LL_ERROR, "Encoder refused the destination ", host_, ":", port_, " (", refusals_,
+       " time(s) in a row)");
+}
+
 bool CEncoderDestination::SetEnabled(bool on) {
-  if (on == enabled_) return true;
+  if (on == enabled_) {
+    if (!on) refusals_ = 0;  // switched off: a later refusal starts a new series
+    return true;
+  }
   const QrnlHandle handle = instance_->GetHandle();
 
   if (on) {
@@ -60,8 +79,13 @@ bool CEncoderDestination::SetEnabled(bool on) {
     if (id_ == -1) {
       error_ = true;
       error_string_ = kRefused;
+      NoteRefusal();
       return false;
     }
+    if (refusals_ != 0)
+      LOGM(LL_INFO, "Encoder added the destination ", host_, ":", port_, " after ", refusals_,
+           " refusal(s)");
+    refusals_ = 0;
     error_ = false;
     error_string_.clear();
     enabled_ = true;

@@ -2,6 +2,10 @@
 // it with the library when switched on, removes it when switched off, changes its
 // QoS, and keeps the error flag and status text that the status publishes.
 //
+// A destination that is refused again and again (its owner tries again while it stays
+// on) logs its first refusal and then at most one line a minute, and says when the
+// library took it after all.
+//
 // Used only by control threads under the processing stage's mutex; nothing in it is
 // locked or atomic. Destruction does not remove a registration: the owner disables a
 // destination first, or leaves the removal to the encoder instance's destruction,
@@ -30,7 +34,8 @@ class CEncoderDestination {
   ~CEncoderDestination() = default;
 
   // [control-thread] Registers (qrnlEncoderAddDestination) or removes
-  // (qrnlEncoderRemoveDestination); nothing when already in that state. True when
+  // (qrnlEncoderRemoveDestination); nothing when already in that state (but for
+  // switching off one that was refused, which ends its series of refusals). True when
   // the destination is then in the requested state without a failure. A refusal
   // leaves it unregistered with "Encoder refused the destination (queue full?)"; a
   // failed removal still unregisters it, with "Encoder failed to remove the
@@ -50,10 +55,13 @@ class CEncoderDestination {
   std::int32_t GetId() const noexcept { return id_; }
   bool GetQoS() const noexcept { return qos_; }
   bool HasError() const noexcept { return error_; }
+  // The refusals in a row since the destination was last registered or switched off.
+  std::uint32_t Refusals() const noexcept { return refusals_; }
   const std::string& GetErrorString() const noexcept { return error_string_; }
 
  private:
   void TakeFrom(CEncoderDestination& other) noexcept;
+  void NoteRefusal();
 
   CEncoderLibrary* library_;
   CEncoderInstance* instance_;
@@ -66,4 +74,6 @@ class CEncoderDestination {
   bool qos_;
   bool error_ = false;
   std::string error_string_;
+  std::uint32_t refusals_ = 0;
+  std::int64_t last_refusal_line_ns_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "host/cloud_processing.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "log/log.h"
@@ -8,6 +9,19 @@
 #include "platform/steady_clock.h"
 
 namespace {
+
+// Clears a flag when its scope is left, also by an exception, so that what the flag's
+// holder did is seen by the next thread that sets it.
+class ScopedClear {
+ public:
+  explicit ScopedClear(std::atomic<bool>& flag) noexcept : flag_(flag) {}
+  ~ScopedClear() { flag_.store(false, std::memory_order_release); }
+  ScopedClear(const ScopedClear&) = delete;
+  ScopedClear& operator=(const ScopedClear&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
 
 std::string InstanceName(const CPluginParameters& parameters) {
   if (std::optional<std::string> header = parameters.GetParamOptional("LOG_HEADER")) return *header;
@@ -108,27 +122,33 @@ void CCloudProcessing::ApplySettingsTry() {
   ApplySettings();
 }
 
-void CCloudProcessing::StartStage() {
+std::int64_t CCloudProcessing::StartStage() {
   ThreadLogContextScope context(instance_name_.c_str());
   operating_.store(true, std::memory_order_release);
+  CProcessStage* const stage = GetStage();
+  stage->PrepareDeferredStart();
   std::lock_guard<std::mutex> lock(settings_mutex_);
-  GetStage()->ApplySettings();
+  const std::int64_t locked = SteadyClockNs();
+  stage->ApplySettings();
+  return SteadyClockNs() - locked;
 }
 
 void CCloudProcessing::RunDeferredStart() {
-  const std::int64_t now = SteadyClockNs();
-  // A retry waits a while after the last start, however fast the timer ticks and chunks
-  // ask: each attempt holds the settings for as long as the library takes to refuse.
-  const bool retry_due =
-      now - last_deferred_start_ns_.load(std::memory_order_relaxed) >= kCreateRetryIntervalNs;
+  if (deferred_start_running_.exchange(true, std::memory_order_acquire)) return;
+  const ScopedClear running(deferred_start_running_);
   if (TakeRestartRequest()) {
     // This start makes the attempt that a pending retry asks for.
-    create_retry_request_.store(false, std::memory_order_relaxed);
-  } else if (!retry_due || !create_retry_request_.exchange(false, std::memory_order_acq_rel)) {
+    retry_request_.store(false, std::memory_order_relaxed);
+  } else if (SteadyClockNs() < next_retry_ns_ ||
+             !retry_request_.exchange(false, std::memory_order_acq_rel)) {
     return;
   }
-  last_deferred_start_ns_.store(now, std::memory_order_relaxed);
-  StartStage();
+  // Each attempt may hold the settings for as long as the library takes to refuse, so
+  // the wait before the next one counts from this one's end and grows with its hold.
+  // Set before the start too, so that one that throws is spaced all the same.
+  next_retry_ns_ = SteadyClockNs() + kRetryIntervalNs;
+  const std::int64_t held = StartStage();
+  next_retry_ns_ = SteadyClockNs() + std::max(kRetryIntervalNs, (kRetrySettingsShare - 1) * held);
 }
 
 void CCloudProcessing::ReportProcessingSpeed() {

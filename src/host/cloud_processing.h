@@ -16,9 +16,10 @@
 //   settings mutex, then stage mutex. The audio thread never takes the settings mutex.
 // - The stage pointer is atomic: stored by exchange at creation and destruction, read
 //   without a lock.
-// - The operating flag, the restart and create-retry requests, the last deferred
-//   start and the last status refresh time are atomic; the audio-watch fields are
-//   written by the audio thread only.
+// - The operating flag, the restart and retry requests, the flag of the deferred start
+//   in flight and the last status refresh time are atomic; the audio-watch fields are
+//   written by the audio thread only. The time of the next retry belongs to the
+//   deferred start in flight.
 // - The host-value store has a mutex of its own and never takes the settings mutex.
 // - The state storage's mutex is taken before the settings mutex, never after it.
 #pragma once
@@ -60,9 +61,15 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
  public:
   // The status is refreshed at most once in this interval, however many clients poll.
   static constexpr std::int64_t kStatusRefreshIntervalNs = 15'999'999;
-  // While the encoder library refuses to create an encoder and audio arrives, the
-  // deferred-start timer tries again at most once in this interval.
-  static constexpr std::int64_t kCreateRetryIntervalNs = 1'000'000'000;
+  // While the encoder library refuses to create an encoder or to add a destination and
+  // audio arrives, the deferred-start timer tries again this long after the end of the
+  // last deferred start at the earliest; later when the last one held the settings
+  // mutex long (kRetrySettingsShare).
+  static constexpr std::int64_t kRetryIntervalNs = 1'000'000'000;
+  // Retries hold the settings mutex for at most one part in this many of the time: a
+  // deferred start that held it for d waits (kRetrySettingsShare - 1) x d before the
+  // next retry, if that is longer than kRetryIntervalNs.
+  static constexpr std::int64_t kRetrySettingsShare = 10;
 
   // [control-thread] `file_mode` is true when the host processes a file rather than a
   // live stream. Keeps a copy of `parameters`. The instance name is the value of
@@ -100,8 +107,8 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
   virtual void SetStorageProvider(const std::shared_ptr<CPreset_Provider>& provider);
   // [control-thread] Connects the object to the host's services (the host started
   // the update phase): a periodic timer started with 10 carries out restart requests,
-  // and create-retry requests at most once a second, on the host's timer thread
-  // (RunDeferredStart); outside file mode, a recursive watch on the storage
+  // and retry requests spaced as RunDeferredStart says, on the host's timer thread;
+  // outside file mode, a recursive watch on the storage
   // provider's base directory (when it has one) passes changes to OnStorageFileEvent;
   // a manual event, registered with the host-value store, passes host-value changes to
   // the stage, and is set at once when values not yet read exist; OnFileChanged_Async
@@ -136,13 +143,19 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
   void ApplySettingsNow() override;
   // [control-thread] Waits for any holder of the settings mutex, then ApplySettings.
   void ApplySettingsTry();
-  // [timer-thread] The deferred start: sets the operating flag, then, under the
-  // instance's log context and the settings mutex, the stage's ApplySettings.
-  void StartStage();
-  // [timer-thread] One tick of the deferred-start timer: StartStage when a restart
-  // request is pending, else when a create-retry request is pending and the last
-  // start of this timer is kCreateRetryIntervalNs old (steady clock); otherwise
-  // nothing. Each request is carried out once.
+  // [timer-thread] The deferred start: under the instance's log context, sets the
+  // operating flag, has the stage prepare what may take long without the settings
+  // mutex (PrepareDeferredStart: the encoder), then the stage's ApplySettings under the
+  // settings mutex. Returns how long it held the settings mutex (steady clock, ns).
+  std::int64_t StartStage();
+  // [timer-thread] One tick of the deferred-start timer. One deferred start runs at a
+  // time: a tick that finds one in flight (a host whose timer ticks overlap) returns at
+  // once, without waiting for any lock, and leaves every request for a later tick, so
+  // that deleting the timer waits for at most that one. Otherwise StartStage when a
+  // restart request is pending, else when a retry request is pending and the retry is
+  // due: kRetryIntervalNs after the end of the last deferred start, or
+  // (kRetrySettingsShare - 1) times as long as that one held the settings mutex,
+  // whichever is later (steady clock). Each request is carried out once.
   void RunDeferredStart();
   // [control-thread] In file mode, logs INFO " Processing speed was <x> x realtime"
   // over the whole run. Call after the host stopped feeding audio.
@@ -267,11 +280,9 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
   void RaiseRestartRequest() override { restart_request_.store(true, std::memory_order_release); }
   // [timer-thread] Takes the pending restart request, if any.
   bool TakeRestartRequest() { return restart_request_.exchange(false, std::memory_order_acq_rel); }
-  // [audio-thread] Asks for another attempt at creating the encoder; merges with a
-  // request still pending.
-  void RaiseCreateRetryRequest() override {
-    create_retry_request_.store(true, std::memory_order_release);
-  }
+  // [audio-thread] Asks for another attempt at what the library refused (the encoder,
+  // a destination); merges with a request still pending.
+  void RaiseRetryRequest() override { retry_request_.store(true, std::memory_order_release); }
 
   // [any-thread] The stage, or null before creation and after destruction. Owned by
   // this object.
@@ -294,9 +305,11 @@ class CCloudProcessing : public IUndoredoOwner, public IStageOwner, public IStat
   CProcessVars vars_;
   std::atomic<bool> operating_{false};
   std::atomic<bool> restart_request_{false};
-  std::atomic<bool> create_retry_request_{false};
-  // When RunDeferredStart last started the stage (steady clock).
-  std::atomic<std::int64_t> last_deferred_start_ns_{0};
+  std::atomic<bool> retry_request_{false};
+  // Whether a deferred start runs; the next retry's earliest time (steady clock),
+  // written and read only by the deferred start that set the flag.
+  std::atomic<bool> deferred_start_running_{false};
+  std::int64_t next_retry_ns_ = 0;
   std::atomic<CProcessStage*> stage_{nullptr};
   const CPluginParameters parameters_;
   // Declared before the adapters it makes, so that it is destroyed after them.

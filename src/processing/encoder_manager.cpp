@@ -73,7 +73,16 @@ void CEncoderManager::Configure(encoder_state& pending) {
   pending.supports_partial_keyframe = version_supports;
   const float total_rate = ComputeTotalRate(*settings_);
 
-  if (!encoder_ && audio_received_.load(std::memory_order_acquire)) CreateEncoder();
+  // After a refusal only the owner's deferred start tries again, spaced and outside the
+  // locks this runs under: a settings change must never wait for a library that takes
+  // seconds to refuse.
+  if (!encoder_ && !creating_ && failed_creates_ == 0 &&
+      audio_received_.load(std::memory_order_acquire)) {
+    if (library_->loaded)
+      CreateEncoder(nullptr);
+    else  // nothing will ever load it in this process, so nothing asks for a retry
+      LOGM(LL_ERROR, "Creating Quarnel Encoder failed");
+  }
 
   if (encoder_) {
     PushSettings(total_rate, version_supports);
@@ -85,22 +94,67 @@ void CEncoderManager::Configure(encoder_state& pending) {
   pending.encoder = encoder_;
 }
 
-void CEncoderManager::CreateEncoder() {
-  if (!library_->loaded) {
-    // Nothing will ever load it in this process, so nothing asks for a retry either.
-    LOGM(LL_ERROR, "Creating Quarnel Encoder failed");
-    return;
+namespace {
+
+// Lets a held lock go for the life of the object, when there is one.
+class ScopedUnlock {
+ public:
+  explicit ScopedUnlock(std::unique_lock<std::mutex>* lock) : lock_(lock) {
+    if (lock_) lock_->unlock();
   }
+  ~ScopedUnlock() {
+    if (lock_) lock_->lock();
+  }
+  ScopedUnlock(const ScopedUnlock&) = delete;
+  ScopedUnlock& operator=(const ScopedUnlock&) = delete;
+
+ private:
+  std::unique_lock<std::mutex>* lock_;
+};
+
+}  // namespace
+
+void CEncoderManager::CreateEncoder(std::unique_lock<std::mutex>* stage_lock) {
+  if (!BeginCreate()) return;
+  std::shared_ptr<CEncoderInstance> made;
+  try {
+    const ScopedUnlock unlocked(stage_lock);
+    made = MakeEncoder();
+  } catch (...) {
+    EndCreate(nullptr);
+    throw;
+  }
+  EndCreate(std::move(made));
+}
+
+bool CEncoderManager::BeginCreate() {
+  if (encoder_ || creating_ || !library_->loaded || !audio_received_.load(std::memory_order_acquire))
+    return false;
+  creating_ = true;
+  // Refusals are tried again, so only the first of a series warns.
+  warn_first_ = failed_creates_ == 0;
+  return true;
+}
+
+std::shared_ptr<CEncoderInstance> CEncoderManager::MakeEncoder() const {
   auto encoder = std::make_shared<CEncoderInstance>(library_);
   encoder->SetName(owner_->GetInstanceName());
-  // A refusal is tried again (at every Configure, and once a second while audio
-  // arrives), so the first one of a series is logged, then one line a minute.
-  const bool refused_before = failed_creates_ != 0;
-  if (!encoder->Create(!refused_before)) {
-    // No wrapper without a library handle is kept: until a create works the status
-    // shows "Creating" with its error flag.
+  // No wrapper without a library handle is kept: until a create works the status
+  // shows "Creating" with its error flag.
+  if (!encoder->Create(warn_first_)) return nullptr;
+  // The audio thread published these before the audio-received flag that BeginCreate
+  // saw.
+  ApplyThreadSettings(encoder, audio_thread_);
+  encoder->Initialize();
+  return encoder;
+}
+
+void CEncoderManager::EndCreate(std::shared_ptr<CEncoderInstance> made) {
+  creating_ = false;
+  if (!made) {
+    const bool refused_before = failed_creates_ != 0;
     ++failed_creates_;
-    create_failed_.store(true, std::memory_order_relaxed);
+    retry_wanted_.store(true, std::memory_order_relaxed);
     const std::int64_t now = SteadyClockNs();
     if (!refused_before || now - last_failure_line_ns_ >= kCreateFailureLineIntervalNs) {
       LOGM(LL_ERROR, "Creating Quarnel Encoder failed");
@@ -108,15 +162,14 @@ void CEncoderManager::CreateEncoder() {
     }
     return;
   }
-  ApplyThreadSettings(encoder, audio_thread_);
-  encoder->Initialize();
   LOGM(LL_VERB3, "Quarnel Encoder created");
-  if (refused_before)
+  if (failed_creates_ != 0)
     LOGM(LL_INFO, "Creating Quarnel Encoder succeeded after ", failed_creates_,
          " failed attempt(s)");
   failed_creates_ = 0;
-  create_failed_.store(false, std::memory_order_relaxed);
-  encoder_ = std::move(encoder);
+  // The destinations, added by the next Configure, decide whether a retry is wanted.
+  retry_wanted_.store(false, std::memory_order_relaxed);
+  encoder_ = std::move(made);
 }
 
 void CEncoderManager::ApplyThreadSettings(const std::shared_ptr<CEncoderInstance>& encoder,
@@ -182,19 +235,27 @@ void CEncoderManager::SyncDestinations(encoder_state& pending) {
   if (any_on && !any_destination_on_) library_->qrnlEncoderResetStream(encoder->GetHandle());
   any_destination_on_ = any_on;
   pending.on = any_on;
+
+  // A destination that is on and not registered was refused (a host name that does not
+  // resolve yet, a network that is not up): the owner's timer asks again.
+  bool refused = false;
+  for (std::size_t d = 0; d < dests.size(); ++d)
+    refused = refused || (dests[d].on && !destinations_[d].IsEnabled());
+  retry_wanted_.store(refused, std::memory_order_relaxed);
 }
 
 void CEncoderManager::FeedChunk(const float* chunk, int frames, const encoder_state& active) {
+  // Audio keeps arriving while the library refuses the encoder or a destination: the
+  // owner's timer makes the next attempt, never this thread.
   if (active.encoder && active.on) {
     const CEncoderInstance& encoder = *active.encoder;
     encoder.GetLibrary()->qrnlEncoderFeedMpx(encoder.GetHandle(), chunk, frames);
+    if (retry_wanted_.load(std::memory_order_relaxed)) owner_->RaiseRetryRequest();
     return;
   }
   // Only this thread writes the flag, so a relaxed read is enough here.
   if (audio_received_.load(std::memory_order_relaxed)) {
-    // Audio keeps arriving while no encoder could be made: the owner's timer makes the
-    // next attempt, never this thread.
-    if (create_failed_.load(std::memory_order_relaxed)) owner_->RaiseCreateRetryRequest();
+    if (retry_wanted_.load(std::memory_order_relaxed)) owner_->RaiseRetryRequest();
     return;
   }
   audio_thread_.priority = GetCurrentThreadPriority();

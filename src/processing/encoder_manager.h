@@ -6,27 +6,36 @@
 // the owner for the deferred start (FeedChunk), and fills the encoder part of the
 // status record (UpdateStatus).
 //
-// The encoder is created lazily, by the first Configure after audio has arrived, and
-// then lives as long as the manager: settings changes reconfigure the same instance.
-// Because the manager keeps its reference, the audio thread never drops the last one;
-// the instance is deleted on the thread that destroys the stage. When the library
-// refuses to create one (no resources yet, a network that is not up), every later
-// Configure tries again, and while chunks keep arriving FeedChunk asks the owner for
-// such a Configure, which the owner makes at most once a second: the stream starts
-// soon after the library works again, without a settings change. The first failure
-// is logged, further ones at most once a minute.
+// The encoder is created lazily once audio has arrived, and then lives as long as the
+// manager: settings changes reconfigure the same instance. Because the manager keeps
+// its reference, the audio thread never drops the last one; the instance is deleted on
+// the thread that destroys the stage. The owner's deferred start creates it
+// (CreateEncoder) while the owner's settings mutex is free and with the stage mutex
+// released across the library's call, which may take seconds to refuse (a connection
+// or a name lookup that times out); Configure takes the result up. Configure creates it
+// itself only for a first attempt that comes before the deferred start.
 //
-// Threads: Configure, UpdateStatus and ListInterfacesWithoutEncoder run on control
-// threads with the stage mutex held (and, through their callers, the owner's settings
-// mutex). FeedChunk runs on the audio thread without any lock; of the manager's fields
-// it writes only the captured thread settings and the audio-received flag (once, in
-// that order, the flag with release order) and reads nothing Configure writes except
-// through the adopted encoder_state and the create-failed flag (atomic).
+// What the library refuses is tried again by the owner's deferred start, never by a
+// settings change: while chunks keep arriving, FeedChunk asks the owner for another
+// deferred start as long as no encoder could be created, or a destination that is on
+// was refused (the next Configure adds it again); the owner spaces those attempts.
+// The first refused create is logged, further ones at most once a minute (each
+// destination logs its own refusals the same way).
+//
+// Threads: Configure, UpdateStatus, ListInterfacesWithoutEncoder and CreateEncoder run
+// on control threads with the stage mutex held (Configure and UpdateStatus also,
+// through their callers, with the owner's settings mutex; CreateEncoder without it, and
+// it lets the stage mutex go across the library's call). FeedChunk
+// runs on the audio thread without any lock; of the manager's fields it writes only the
+// captured thread settings and the audio-received flag (once, in that order, the flag
+// with release order) and reads nothing Configure writes except through the adopted
+// encoder_state and the retry flag (atomic).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,11 +70,22 @@ class CEncoderManager {
   ~CEncoderManager();
 
   // [control-thread, stage mutex held] Turns the settings into `pending`, written in
-  // full: creates the encoder when audio has arrived and none exists yet (also when
-  // an earlier attempt failed), sends it the ten settings, synchronises the
-  // destinations and computes the total rate. Allocation failures pass to the caller;
-  // `pending` then keeps what was written.
+  // full: creates the encoder when audio has arrived, none exists or is being made and
+  // no attempt was refused yet, sends it the ten settings, synchronises the
+  // destinations (adding again those that are on and were refused) and computes the
+  // total rate. Allocation failures pass to the caller; `pending` then keeps what was
+  // written.
   void Configure(encoder_state& pending);
+
+  // [control-thread, stage mutex held] Creates the encoder when one is due (none exists
+  // or is being made, audio has arrived, the library is loaded). `stage_lock`, when
+  // given, holds the stage mutex: it is released across the library's calls that may
+  // take long (creating, initialising) and held again before this returns; the owner's
+  // deferred start passes it, without the owner's settings mutex. The next Configure
+  // sends a new encoder its settings and destinations. A refusal is counted, logged as
+  // above and asks for a retry; Configure makes no encoder while one is being made.
+  // Exceptions pass on, with the attempt counted as refused.
+  void CreateEncoder(std::unique_lock<std::mutex>* stage_lock);
 
   // [control-thread, stage mutex held] Gives a newly created encoder the audio
   // thread's affinity (int setting 18) and priority (int setting 17) when they differ
@@ -76,8 +96,9 @@ class CEncoderManager {
   // [audio-thread] Feeds `frames` samples to the encoder of `active` when it has one
   // and a destination is on. Otherwise the chunk is dropped; the first such chunk
   // captures the calling thread's priority and affinity and raises the owner's restart
-  // request, and every later one, while the last attempt at creating the encoder
-  // failed, raises the owner's create-retry request. Never blocks, allocates or logs.
+  // request. Every later chunk, while the library refused the last attempt at creating
+  // the encoder or a destination that is on, raises the owner's retry request. Never
+  // blocks, allocates or logs.
   void FeedChunk(const float* chunk, int frames, const encoder_state& active);
 
   // [control-thread, stage mutex held] Writes the encoder part of the status record
@@ -96,7 +117,9 @@ class CEncoderManager {
   bool AudioReceived() const { return audio_received_.load(std::memory_order_acquire); }
 
  private:
-  void CreateEncoder();
+  bool BeginCreate();
+  std::shared_ptr<CEncoderInstance> MakeEncoder() const;
+  void EndCreate(std::shared_ptr<CEncoderInstance> made);
   void PushSettings(float total_rate, bool version_supports);
   void SyncDestinations(encoder_state& pending);
   void ListInterfacesOfEncoder(CEncoderInstance& encoder);
@@ -118,10 +141,16 @@ class CEncoderManager {
   thread_settings audio_thread_;
   std::atomic<bool> audio_received_{false};
   // The library's refusals since it last created an encoder, and when the last one
-  // was logged; under the stage mutex.
+  // was logged; whether a creation is under way (its library call may run with the
+  // stage mutex released); whether the attempt under way is the first of a series,
+  // which warns. Under the stage mutex, but for `warn_first_`, which the library call
+  // reads on the thread that wrote it.
   std::uint32_t failed_creates_ = 0;
   std::int64_t last_failure_line_ns_ = 0;
-  // Whether the last attempt at creating the encoder failed: written under the stage
-  // mutex, read by the audio thread, which then asks for another attempt.
-  std::atomic<bool> create_failed_{false};
+  bool creating_ = false;
+  bool warn_first_ = true;
+  // Whether the library refused the last attempt at creating the encoder, or a
+  // destination that is on: written under the stage mutex, read by the audio thread,
+  // which then asks for another attempt.
+  std::atomic<bool> retry_wanted_{false};
 };

@@ -30,6 +30,11 @@ void CEncoderStageBase::ApplySettings() {
   spare_slot_ = previous & kSlotMask;
 }
 
+void CEncoderStageBase::PrepareDeferredStart() {
+  std::unique_lock<std::mutex> lock(StageMutex());
+  manager_.CreateEncoder(&lock);
+}
+
 void CEncoderStageBase::RefreshStatus() {
   std::lock_guard<std::mutex> lock(StageMutex());
   manager_.UpdateStatus(pending_);

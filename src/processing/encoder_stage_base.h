@@ -50,6 +50,11 @@ class CEncoderStageBase : public CProcessStage {
   bool IsStageReady() override;
   // [any-thread] The owner's operating flag.
   bool GetOperatingState() override;
+  // [timer-thread] Creates the encoder when one is due (CEncoderManager::BeginCreate),
+  // holding the stage mutex only before and after the library's call, so that a client
+  // that asks for the status meanwhile never waits for a library that is slow to
+  // refuse. Exceptions pass on, with the creation counted as refused.
+  void PrepareDeferredStart() override;
   // The pending configuration and the three slots let go of the encoder first; the
   // manager's reference goes last, which deletes the encoder instance on this thread.
   ~CEncoderStageBase() override;

@@ -11,6 +11,8 @@ void CProcessStage::SpareHook() {}
 
 void CProcessStage::ApplySettingsNow() { ApplySettings(); }
 
+void CProcessStage::PrepareDeferredStart() {}
+
 void CProcessStage::OnMetadataChanged(CMetadataStore&) {}
 
 CProcessStage::~CProcessStage() = default;

@@ -17,6 +17,8 @@
 //   owner's settings mutex, then the stage mutex; never the other way round.
 // - GetDelayEstimate and GetOperatingState run on any thread, the audio thread
 //   included, without the owner's settings mutex; they never wait.
+// - PrepareDeferredStart runs without the owner's settings mutex and takes the stage
+//   mutex only for moments, never across a library call that may take long.
 // - Destruction runs on the thread that deletes the owner's stage, after the last
 //   audio and control call.
 #pragma once
@@ -77,6 +79,11 @@ class CProcessStage {
   virtual bool IsStageReady() = 0;
   // [any-thread] Whether the instance is operating (the owner's operating flag).
   virtual bool GetOperatingState() = 0;
+  // [timer-thread, no lock of the owner's held] The first half of the owner's deferred
+  // start: makes what the library may take seconds to make or refuse (the encoder)
+  // while the owner's settings stay free. The owner then has the stage ApplySettings,
+  // which takes it up. One call at a time. Default: nothing.
+  virtual void PrepareDeferredStart();
 
   // [any-thread] The marker word, kTag for every live stage.
   std::uint32_t GetTag() const { return tag_; }

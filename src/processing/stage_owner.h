@@ -15,10 +15,11 @@ class IStageOwner {
   // [audio-thread] Asks for a deferred start; merges with a request still pending.
   // Never blocks, allocates or logs.
   virtual void RaiseRestartRequest() = 0;
-  // [audio-thread] Asks for another attempt at creating the encoder, after one failed
-  // while audio keeps arriving; the owner spaces the attempts. Merges with a request
-  // still pending. Never blocks, allocates or logs.
-  virtual void RaiseCreateRetryRequest() = 0;
+  // [audio-thread] Asks for another deferred start because the library refused
+  // something while audio keeps arriving: to create the encoder, or to add a destination
+  // that is on. The owner spaces these attempts. Merges with a request still pending.
+  // Never blocks, allocates or logs.
+  virtual void RaiseRetryRequest() = 0;
 
  protected:
   ~IStageOwner() = default;

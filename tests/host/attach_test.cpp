@@ -20,6 +20,8 @@
 #include "state_fixture.h"
 #include "storage/preset_provider_directory.h"
 #include "support/fake_host_services.h"
+#include "support/hang_guard.h"
+#include "support/held_calls.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/udp_receiver.h"
@@ -33,6 +35,11 @@ constexpr const char* kCreatingWithError =
     R"("status":"Creating","lib_version":"1.0.0-standin","error":true)";
 constexpr const char* kRunning = R"("status":"OK","lib_version":"1.0.0-standin","error":false)";
 
+constexpr const char* kRefusedText = "Encoder refused the destination (queue full?)";
+
+// How long a library that takes a while to refuse takes, in the tests below.
+constexpr std::int64_t kSlowRefusalNs = 3'000'000'000;
+
 // A real instance attached to a fake host. The deferred-start timer is object #1 and
 // the host-value event #2 of the first attach.
 class AttachTest : public ProcessingTest {
@@ -41,6 +48,24 @@ class AttachTest : public ProcessingTest {
   ~AttachTest() override { processing.reset(); }
 
   void Attach() { ASSERT_TRUE(processing->AttachHost(services)); }
+
+  // Sets destination 0 on, to the receiver's port.
+  void DestinationTo(const UdpReceiver& rx) {
+    ASSERT_EQ(Ask(a, R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"127.0.0.1","port":)" +
+                         std::to_string(rx.Port()) + "}]}}}}"),
+              R"({"OK":{"command":"set"}})");
+  }
+  // How many journal lines begin with `call` while `step` runs.
+  static std::size_t CallsDuring(const std::string& call, const std::function<void()>& step) {
+    qrnlTestClearJournal();
+    step();
+    return Journaled(call);
+  }
+  // A chunk, then one tick of the deferred-start timer on its thread.
+  void ChunkAndTick() {
+    Chunk();
+    ASSERT_TRUE(host.Tick(1));
+  }
 
   // How many journal lines begin with `prefix`.
   static std::size_t Journaled(const std::string& prefix) {
@@ -116,7 +141,7 @@ TEST_F(AttachTest, ARefusedCreateIsTriedAgainOnceASecondWhileAudioArrives) {
   EXPECT_EQ(attempts(chunk_and_tick), 1u);  // the deferred start, refused
   EXPECT_NE(Ask(a, R"({"get":{"vu":null}})").find(kCreatingWithError), std::string::npos);
 
-  clock.Advance(CCloudProcessing::kCreateRetryIntervalNs - 1);
+  clock.Advance(CCloudProcessing::kRetryIntervalNs - 1);
   EXPECT_EQ(attempts(chunk_and_tick), 0u);
   clock.Advance(1);
   EXPECT_EQ(attempts([&] {
@@ -125,7 +150,7 @@ TEST_F(AttachTest, ARefusedCreateIsTriedAgainOnceASecondWhileAudioArrives) {
             }),
             1u);
   // Without audio since that attempt, none more, however long it takes.
-  clock.Advance(10 * CCloudProcessing::kCreateRetryIntervalNs);
+  clock.Advance(10 * CCloudProcessing::kRetryIntervalNs);
   EXPECT_EQ(attempts([&] { ASSERT_TRUE(host.Tick(1)); }), 0u);
   EXPECT_EQ(log.CountContaining("Creating Quarnel Encoder failed"), 1u);
 
@@ -139,6 +164,132 @@ TEST_F(AttachTest, ARefusedCreateIsTriedAgainOnceASecondWhileAudioArrives) {
   EXPECT_TRUE(processing->GetOperatingState());
 }
 
+// A library that takes a while to refuse the encoder (a connection or a name lookup
+// that times out): the attempt holds none of the settings, so clients are answered
+// while it runs; the next retry counts from its end; and a restart asked for
+// meanwhile follows it at once, not spaced like a retry.
+TEST_F(AttachTest, ASlowRefusalHoldsNoSettingsAndTheNextRetryCountsFromItsEnd) {
+  ASSERT_EQ(Ask(a, R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"192.0.2.1"}]}}}})"),
+            R"({"OK":{"command":"set"}})");
+  Attach();
+  Ask(a, R"({"get":null})");  // lists the interfaces, once, through a temporary instance
+  qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
+  qrnlTestHoldCalls(QRNL_TEST_HOLD_CREATE);
+  Chunk();
+  {
+    HeldWork tick([this] { EXPECT_TRUE(host.Tick(1)); });
+    ASSERT_TRUE(CallsHeld(1));
+    clock.Advance(kSlowRefusalNs);
+    std::string got, set;
+    EXPECT_TRUE(FinishesWithin(
+        kHangDeadline,
+        [&] {
+          got = Ask(b, R"({"get":{"vu":null}})");
+          set = Ask(b, R"({"set":{"settings":{"quality":{"bitrate":"400"}}}})");
+        },
+        [] { qrnlTestHoldCalls(0); }))
+        << "a client waited for the attempt in the library";
+    EXPECT_EQ(qrnlTestHeldCalls(), 1);  // answered while the attempt was still there
+    EXPECT_NE(got.find(kCreatingWithError), std::string::npos);
+    EXPECT_EQ(set, R"({"OK":{"command":"set"}})");
+  }
+  auto attempts = [this] { return CallsDuring("CreateInstance", [this] { ChunkAndTick(); }); };
+  EXPECT_EQ(attempts(), 0u);  // 3 s after the start, but only just after the end
+  clock.Advance(CCloudProcessing::kRetryIntervalNs - 1);
+  EXPECT_EQ(attempts(), 0u);
+  clock.Advance(1);
+  EXPECT_EQ(attempts(), 1u);
+
+  clock.Advance(CCloudProcessing::kRetryIntervalNs);
+  qrnlTestHoldCalls(QRNL_TEST_HOLD_CREATE);
+  Chunk();
+  {
+    HeldWork tick([this] { EXPECT_TRUE(host.Tick(1)); });
+    ASSERT_TRUE(CallsHeld(1));
+    processing->RaiseRestartRequest();
+  }
+  EXPECT_EQ(attempts(), 1u);
+  EXPECT_EQ(attempts(), 0u);
+}
+
+// A host whose timer ticks overlap (a thread pool): the ticks that come while an attempt
+// is in the library return at once, whatever they find pending or due, and a stop waits
+// for that one attempt alone.
+TEST_F(AttachTest, OverlappingTicksWaitForNoAttemptAndAStopOnlyForTheOneInFlight) {
+  Attach();
+  Ask(a, R"({"get":null})");
+  qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
+  qrnlTestHoldCalls(QRNL_TEST_HOLD_CREATE);
+  qrnlTestClearJournal();
+  Chunk();
+  ASSERT_TRUE(host.TickAside(1));
+  ASSERT_TRUE(CallsHeld(1));
+  clock.Advance(3 * kSlowRefusalNs);
+  for (int i = 0; i < 8; ++i) {
+    Chunk();
+    processing->RaiseRestartRequest();
+    ASSERT_TRUE(host.TickAside(1));
+  }
+  EXPECT_TRUE(host.WaitTicksAside(1, 1, kHangDeadline)) << "a tick waited for the one in flight";
+  {
+    HeldWork stop([this] { processing->DetachHost(); });
+  }
+  EXPECT_EQ(Journaled("CreateInstance"), 1u);
+  EXPECT_TRUE(host.Live(0x48).empty());
+}
+
+// A destination that the library refuses at the start (a host name that does not resolve
+// yet) is added again on the timer while audio arrives, with no settings change, and
+// spaced as the creates are: after an add that held the settings for 3 s, nine times
+// as long. The log says the first refusal, then at most one line a minute, and when
+// the library took it.
+TEST_F(AttachTest, ARefusedDestinationIsTriedAgainUntilTheLibraryTakesIt) {
+  UdpReceiver rx;
+  ASSERT_TRUE(rx.IsOpen());
+  DestinationTo(rx);
+  Attach();
+  qrnlTestSetFailures(QRNL_TEST_REFUSE_ADD);
+  LogCapture log(LL_INFO);
+  const std::string refused_line = "Encoder refused the destination 127.0.0.1:" + std::to_string(rx.Port());
+  auto adds = [this] { return CallsDuring("AddDestination", [this] { ChunkAndTick(); }); };
+  EXPECT_EQ(adds(), 1u);  // the deferred start makes the encoder; the library refuses
+  EXPECT_NE(Ask(a, R"({"get":{"vu":null}})").find(kRefusedText), std::string::npos);
+  EXPECT_EQ(adds(), 0u);
+  clock.Advance(CCloudProcessing::kRetryIntervalNs);
+
+  qrnlTestHoldCalls(QRNL_TEST_HOLD_ADD);
+  Chunk();
+  {
+    HeldWork tick([this] { EXPECT_TRUE(host.Tick(1)); });
+    ASSERT_TRUE(CallsHeld(1));
+    clock.Advance(kSlowRefusalNs);
+  }
+  constexpr std::int64_t kSpaced = (CCloudProcessing::kRetrySettingsShare - 1) * kSlowRefusalNs;
+  clock.Advance(kSpaced - 1);
+  EXPECT_EQ(adds(), 0u);
+  clock.Advance(1);
+  EXPECT_EQ(adds(), 1u);
+  EXPECT_EQ(log.CountContaining(refused_line), 1u);
+  clock.Advance(60'000'000'000);
+  EXPECT_EQ(adds(), 1u);
+  EXPECT_EQ(log.CountContaining(refused_line), 2u);
+  EXPECT_NE(Ask(a, R"({"get":{"vu":null}})").find(kRefusedText), std::string::npos);
+
+  qrnlTestSetFailures(0);
+  clock.Advance(CCloudProcessing::kRetryIntervalNs);
+  EXPECT_EQ(adds(), 1u);
+  EXPECT_EQ(log.CountContaining("Encoder added the destination 127.0.0.1:" + std::to_string(rx.Port()) +
+                                " after 4 refusal(s)"),
+            1u);
+  Chunk();
+  const std::optional<std::vector<unsigned char>> datagram = rx.Receive();
+  ASSERT_TRUE(datagram.has_value());
+  EXPECT_TRUE(ParseStandinDatagram(*datagram).has_value());
+  EXPECT_EQ(Ask(a, R"({"get":{"vu":null}})").find(kRefusedText), std::string::npos);
+  clock.Advance(10 * CCloudProcessing::kRetryIntervalNs);
+  EXPECT_EQ(adds(), 0u);  // nothing left to retry
+}
+
 // Stopped while a retry is due: the timer is gone, no attempt follows, nothing is left.
 TEST_F(AttachTest, AStopWhileARetryIsDueLeavesNoEncoder) {
   Attach();
@@ -146,7 +297,7 @@ TEST_F(AttachTest, AStopWhileARetryIsDueLeavesNoEncoder) {
   Chunk();
   ASSERT_TRUE(host.Tick(1));
   Chunk();
-  clock.Advance(CCloudProcessing::kCreateRetryIntervalNs);
+  clock.Advance(CCloudProcessing::kRetryIntervalNs);
   processing->DetachHost();
   qrnlTestSetFailures(0);
   qrnlTestClearJournal();
@@ -431,7 +582,7 @@ TEST_F(AttachConcurrent, RetriesBesideAudioAndSettingsChangesMakeOneEncoder) {
   auto run_for = [&](std::chrono::milliseconds span, const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + span;
     while (std::chrono::steady_clock::now() < end && !done()) {
-      clock.Advance(CCloudProcessing::kCreateRetryIntervalNs);
+      clock.Advance(CCloudProcessing::kRetryIntervalNs);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   };

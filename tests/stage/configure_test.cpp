@@ -221,8 +221,13 @@ TEST_F(StageConfigure, AFailedCreationKeepsNoEncoderAndIsRetried) {
 
   qrnlTestSetFailures(0);
   qrnlTestClearJournal();
+  // A settings change leaves the next attempt to the deferred start, which spaces them:
+  // it must never wait for a library that takes long to refuse.
+  owner.Apply([](CSettings& s) { s.quality.bitrate = 400; });
+  EXPECT_TRUE(JournalWith("CreateInstance").empty());
+  EXPECT_EQ(owner.Refresh().quality.status, kCreating);
   LogCapture log;
-  owner.Apply([](CSettings&) {});
+  owner.StartStage();
   EXPECT_EQ(log.CountContaining("Quarnel Encoder created"), 1u);
   EXPECT_EQ(JournalWith("CreateInstance").size(), 1u);
   EXPECT_EQ(JournalWith("AddDestination").size(), 1u);

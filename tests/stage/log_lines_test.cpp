@@ -71,7 +71,7 @@ TEST_F(StageLogLines, EachSituationLogsExactlyItsLines) {
        RefusedOnce,
        [&clock](TestOwner& owner) {
          clock.Advance(CEncoderManager::kCreateFailureLineIntervalNs - 1);
-         owner.ApplySettings();
+         owner.StartStage();
        },
        {}},
       {"the library refuses again a minute later",
@@ -79,17 +79,17 @@ TEST_F(StageLogLines, EachSituationLogsExactlyItsLines) {
        RefusedOnce,
        [&clock](TestOwner& owner) {
          clock.Advance(CEncoderManager::kCreateFailureLineIntervalNs);
-         owner.ApplySettings();
+         owner.StartStage();
        },
        {{LL_ERROR, "Creating Quarnel Encoder failed"}}},
       {"the library creates the encoder after refusals",
        Tables().process,
        [](TestOwner& owner) {
          RefusedOnce(owner);
-         owner.ApplySettings();
+         owner.StartStage();
          qrnlTestSetFailures(0);
        },
-       [](TestOwner& owner) { owner.ApplySettings(); },
+       [](TestOwner& owner) { owner.StartStage(); },
        {{LL_VERB4, "Setting CPU affinity mask to 0xf"},
         {LL_VERB4, "Setting Prio Highest to 15"},
         {LL_VERB3, "Quarnel Encoder created"},

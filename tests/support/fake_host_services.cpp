@@ -30,6 +30,9 @@ struct FakeHostServices::Object {
   int fired = 0;
   const std::function<void()>* chore = nullptr;  // work a test wants done on this thread
   std::thread thread;
+  // Ticks fired aside (TickAside), each on a thread of its own, and how many still run.
+  std::vector<std::thread> aside;
+  int aside_running = 0;
 
   bool Ready() const {
     return quit || chore || requested > 0 || (kind == 0x48 && started && owner->FreeRunning());
@@ -435,8 +438,10 @@ void FakeHostServices::DeleteObject(void* object) {
     owned->quit = true;
     owned->cv.notify_all();
   }
-  // A callback in flight finishes before the delete returns, as a host's must.
+  // A callback in flight finishes before the delete returns, as a host's must: the
+  // object's own thread and every tick fired aside.
   if (owned->thread.joinable()) owned->thread.join();
+  for (std::thread& tick : owned->aside) tick.join();
 }
 
 std::vector<FakeHostServices::Object*> FakeHostServices::LiveObjects(std::size_t offset) const {
@@ -468,6 +473,38 @@ bool FakeHostServices::Tick(int id) {
   object->cv.notify_all();
   object->cv.wait(lock, [&] { return object->fired >= target; });
   return true;
+}
+
+bool FakeHostServices::TickAside(int id) {
+  Object* object = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = objects_.find(id);
+    if (it == objects_.end()) return false;
+    object = it->second.get();
+  }
+  std::lock_guard<std::mutex> lock(object->mutex);
+  if (!object->started || object->quit) return false;
+  ++object->aside_running;
+  object->aside.emplace_back([object] {
+    reinterpret_cast<void (*)(void*)>(object->callback)(object->context);
+    std::lock_guard<std::mutex> done(object->mutex);
+    --object->aside_running;
+    object->cv.notify_all();
+  });
+  return true;
+}
+
+bool FakeHostServices::WaitTicksAside(int id, int still_running,
+                                      std::chrono::milliseconds deadline) {
+  Object* object = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    object = objects_.at(id).get();
+  }
+  std::unique_lock<std::mutex> lock(object->mutex);
+  return object->cv.wait_for(lock, deadline,
+                             [&] { return object->aside_running <= still_running; });
 }
 
 void FakeHostServices::RunOnThreadOf(int id, const std::function<void()>& work) {

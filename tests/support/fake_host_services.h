@@ -19,6 +19,11 @@
 // after a delete entry has returned, that object calls back no more.
 //   host.Tick(1)            fires timer #1 once on its thread and waits (false when
 //                           it is not started)
+//   host.TickAside(1)       fires timer #1 once on a new thread and returns at once, as
+//                           a host whose timer ticks overlap (a thread pool) does;
+//                           deleting the timer waits for such ticks too
+//   host.WaitTicksAside(1, n, d) waits, at most d, until no more than n of the ticks
+//                           fired aside still run (false when more still do)
 //   host.FreeRun(true)      every started timer fires over and over
 //   host.WaitEvents()       waits until every manual event set so far has fired
 //   host.RunOnThreadOf(1, f) runs f on timer #1's thread
@@ -27,6 +32,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,6 +67,8 @@ class FakeHostServices {
 
   // Timers and manual events.
   bool Tick(int id);
+  bool TickAside(int id);
+  bool WaitTicksAside(int id, int still_running, std::chrono::milliseconds deadline);
   void FreeRun(bool on);
   void WaitEvents();
   int EventFires(int id) const;

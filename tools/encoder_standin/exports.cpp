@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "call_gate.h"
 #include "encoder/encoder_api.h"
 #include "instance.h"
 #include "journal.h"
@@ -47,12 +48,14 @@ QRNL_EXPORT const char* qrnlEncoderGetVersionNumberString() {
 }
 
 QRNL_EXPORT void* qrnlEncoderCreateInstance() {
+  WaitWhileHeld(QRNL_TEST_HOLD_CREATE);
   Instance* instance = RegisterNewInstance();
   CreatedLog(instance, "CreateInstance()");
   return instance;
 }
 
 QRNL_EXPORT void* qrnlEncoderCreateInstanceWithSRBS(int a, int b) {
+  WaitWhileHeld(QRNL_TEST_HOLD_CREATE);
   Instance* instance = RegisterNewInstance();
   CreatedLog(
       instance,
@@ -89,6 +92,7 @@ QRNL_EXPORT void qrnlEncoderFeedMpx(void* handle, const float* samples, int fram
 
 QRNL_EXPORT int qrnlEncoderAddDestination(void* handle, const char* host, const char* port, int ttl,
                                           const char* iface, int qos) {
+  WaitWhileHeld(QRNL_TEST_HOLD_ADD);
   Instance* instance = FindInstance(handle);
   int id = -1;
   if (instance && !FailureSwitch(QRNL_TEST_REFUSE_ADD))

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "call_gate.h"
 #include "instance.h"
 #include "journal.h"
 #include "standin_test_api.h"
@@ -97,6 +98,7 @@ QRNL_STANDIN_API void qrnlTestSetFailures(unsigned flags) { g_failures.store(fla
 QRNL_STANDIN_API void qrnlTestReset() {
   JournalClear();
   g_failures.store(0);
+  ReleaseHeldCalls();
   g_senders_paused.store(false);
   SetConfiguredInterfaces(nullptr);
   std::lock_guard lock(g_mutex);

@@ -31,6 +31,12 @@ enum : unsigned {
   QRNL_TEST_NULL_VERSION = 1u << 6,     // version text is null
 };
 
+// Switches for qrnlTestHoldCalls; they stay until changed or reset.
+enum : unsigned {
+  QRNL_TEST_HOLD_CREATE = 1u << 0,  // the create functions
+  QRNL_TEST_HOLD_ADD = 1u << 1,     // qrnlEncoderAddDestination
+};
+
 // How much text the journal keeps: the latest calls up to this many bytes.
 inline constexpr std::size_t kJournalTextLimit = std::size_t{1} << 20;
 
@@ -45,11 +51,18 @@ QRNL_STANDIN_API void qrnlTestClearJournal();
 QRNL_STANDIN_API unsigned qrnlTestThreadTag();
 // The tag of the thread that made journal line `index` (from 0); 0 when there is none.
 QRNL_STANDIN_API unsigned qrnlTestJournalThread(int index);
-// Clears the journal and the switches (the sender pause too), restores the default
-// interface list, and
+// Clears the journal and the switches (the sender pause and the held calls too),
+// restores the default interface list, and
 // numbers the next instance #1 again (instances still alive keep their numbers).
 QRNL_STANDIN_API void qrnlTestReset();
 QRNL_STANDIN_API void qrnlTestSetFailures(unsigned flags);
+// Holds the calls of the kinds in `kinds` (QRNL_TEST_HOLD_*; 0 lets every held call go
+// on): each waits, before it does anything, until its kind is let go, at most a minute.
+// With a failure switch, the held call then fails as the switch says: a library that
+// takes a while to refuse.
+QRNL_STANDIN_API void qrnlTestHoldCalls(unsigned kinds);
+// How many calls wait in the hold now.
+QRNL_STANDIN_API int qrnlTestHeldCalls();
 // The interface names ('\n'-separated) that instances created or reloaded later see;
 // "" gives none, null the default list ("lo", "eth0").
 QRNL_STANDIN_API void qrnlTestSetInterfaces(const char* names);
