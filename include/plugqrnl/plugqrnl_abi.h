@@ -169,6 +169,11 @@ PLUGQRNL_STATIC_ASSERT(sizeof(PluginAuxOutputInfo) == 32, "aux size");
  * Callbacks the plug-in passes in: the host calls them on threads of its own
  * ([host-thread]), with the `context` pointer it was given beside them. After an
  * object's delete entry has returned, the host makes no further callback for it.
+ * A timer's ticks may overlap (a thread pool's timer): a tick of the plug-in's timer
+ * that comes while another still runs returns at once. A tick may run as long as the
+ * encoder library takes to create an encoder or to add a destination (a connection or
+ * a name lookup that times out); it holds nothing a client or the audio thread waits
+ * for across the library's create.
  * ---------------------------------------------------------------------------------- */
 
 /* A pair of the host's response headers; a list of them ends with a null name (a null
@@ -454,7 +459,10 @@ typedef struct PluginDescriptor {
    * `host_handle` (the first argument of every service entry); the plug-in's timers and
    * listeners run from then on. A second call replaces the first connection. */
   void (*StartUpdate)(PluginInstance* instance, void* host_handle);
-  /* 0x0c0 [control-thread] Disconnects from the host's services and drains the log. */
+  /* 0x0c0 [control-thread] Disconnects from the host's services and drains the log.
+   * Deleting the timers waits for the ticks in flight (the host's timer delete): at
+   * most one tick of the plug-in's that does work, see the services table above. So
+   * do TerminateUpdate and a DeleteInstance without a StopUpdate before it. */
   void (*StopUpdate)(PluginInstance* instance);
   /* 0x0c8 [any-thread] Constant 1. */
   int (*GetInfoFlag)(void);
