@@ -55,8 +55,6 @@ class CEncoderDestination {
   std::int32_t GetId() const noexcept { return id_; }
   bool GetQoS() const noexcept { return qos_; }
   bool HasError() const noexcept { return error_; }
-  // The refusals in a row since the destination was last registered or switched off.
-  std::uint32_t Refusals() const noexcept { return refusals_; }
   const std::string& GetErrorString() const noexcept { return error_string_; }
 
  private:
@@ -74,6 +72,8 @@ class CEncoderDestination {
   bool qos_;
   bool error_ = false;
   std::string error_string_;
+  // The refusals in a row since the destination was last registered or switched off,
+  // and when the last line said so (steady clock).
   std::uint32_t refusals_ = 0;
   std::int64_t last_refusal_line_ns_ = 0;
 };

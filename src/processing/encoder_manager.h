@@ -87,9 +87,9 @@ class CEncoderManager {
   // Exceptions pass on, with the attempt counted as refused.
   void CreateEncoder(std::unique_lock<std::mutex>* stage_lock);
 
-  // [control-thread, stage mutex held] Gives a newly created encoder the audio
-  // thread's affinity (int setting 18) and priority (int setting 17) when they differ
-  // from the defaults.
+  // [control-thread] Gives a newly created encoder, which no other thread reaches yet,
+  // the audio thread's affinity (int setting 18) and priority (int setting 17) when they
+  // differ from the defaults.
   static void ApplyThreadSettings(const std::shared_ptr<CEncoderInstance>& encoder,
                                   thread_settings thread);
 

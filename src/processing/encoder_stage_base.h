@@ -50,7 +50,7 @@ class CEncoderStageBase : public CProcessStage {
   bool IsStageReady() override;
   // [any-thread] The owner's operating flag.
   bool GetOperatingState() override;
-  // [timer-thread] Creates the encoder when one is due (CEncoderManager::BeginCreate),
+  // [timer-thread] Creates the encoder when one is due (CEncoderManager::CreateEncoder),
   // holding the stage mutex only before and after the library's call, so that a client
   // that asks for the status meanwhile never waits for a library that is slow to
   // refuse. Exceptions pass on, with the creation counted as refused.

@@ -561,14 +561,15 @@ TEST_F(AttachConcurrent, DetachAndDestroyWhileTimersAndEventsFire) {
   EXPECT_EQ(qrnlTestLiveInstances(), 0);
 }
 
-// Retries on the free-running timer beside the audio thread and a client that changes
-// settings (which try to create as well): the sanitizer builds watch the failure
-// bookkeeping, and in the end exactly one encoder exists.
+// Retries on the free-running timer and on ticks that overlap it, beside the audio
+// thread and a client that changes settings: the sanitizer builds watch the deferred
+// start in flight, the creation outside the locks and the failure bookkeeping, and in
+// the end exactly one encoder exists and sends to its destination.
 TEST_F(AttachConcurrent, RetriesBesideAudioAndSettingsChangesMakeOneEncoder) {
   ASSERT_EQ(Ask(a, R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"192.0.2.1"}]}}}})"),
             R"({"OK":{"command":"set"}})");
   Attach();
-  qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
+  qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE | QRNL_TEST_REFUSE_ADD);
   host.FreeRun(true);
   std::atomic<bool> stop{false};
   std::thread audio([&] {
@@ -579,10 +580,12 @@ TEST_F(AttachConcurrent, RetriesBesideAudioAndSettingsChangesMakeOneEncoder) {
       Ask(b, i % 2 ? R"({"set":{"settings":{"quality":{"bitrate":"400"}}}})"
                    : R"({"set":{"settings":{"quality":{"bitrate":"320"}}}})");
   });
+  int overlapping = 0;  // each one a thread until the timer goes
   auto run_for = [&](std::chrono::milliseconds span, const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + span;
     while (std::chrono::steady_clock::now() < end && !done()) {
       clock.Advance(CCloudProcessing::kRetryIntervalNs);
+      if (overlapping < 200 && host.TickAside(1)) ++overlapping;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   };
@@ -590,7 +593,9 @@ TEST_F(AttachConcurrent, RetriesBesideAudioAndSettingsChangesMakeOneEncoder) {
   qrnlTestSetFailures(0);
   bool running = false;
   run_for(std::chrono::seconds(10), [&] {
-    running = Ask(a, R"({"get":{"vu":null}})").find(kRunning) != std::string::npos;
+    const std::string status = Ask(a, R"({"get":{"vu":null}})");
+    running = status.find(kRunning) != std::string::npos &&
+              status.find(kRefusedText) == std::string::npos;
     return running;
   });
   stop.store(true);
