@@ -66,6 +66,15 @@ class AttachTest : public ProcessingTest {
     Chunk();
     ASSERT_TRUE(host.Tick(1));
   }
+  // A chunk, then a tick whose library call of `kind` (QRNL_TEST_HOLD_*) the stand-in
+  // holds while `meanwhile` runs; the call goes on at the end, and the tick ends.
+  void HeldTick(unsigned kind, const std::function<void()>& meanwhile) {
+    qrnlTestHoldCalls(kind);
+    Chunk();
+    HeldWork tick([this] { EXPECT_TRUE(host.Tick(1)); });
+    ASSERT_TRUE(CallsHeld(1));
+    meanwhile();
+  }
 
   // How many journal lines begin with `prefix`.
   static std::size_t Journaled(const std::string& prefix) {
@@ -174,11 +183,7 @@ TEST_F(AttachTest, ASlowRefusalHoldsNoSettingsAndTheNextRetryCountsFromItsEnd) {
   Attach();
   Ask(a, R"({"get":null})");  // lists the interfaces, once, through a temporary instance
   qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
-  qrnlTestHoldCalls(QRNL_TEST_HOLD_CREATE);
-  Chunk();
-  {
-    HeldWork tick([this] { EXPECT_TRUE(host.Tick(1)); });
-    ASSERT_TRUE(CallsHeld(1));
+  HeldTick(QRNL_TEST_HOLD_CREATE, [this] {
     clock.Advance(kSlowRefusalNs);
     std::string got, set;
     EXPECT_TRUE(FinishesWithin(
@@ -192,7 +197,7 @@ TEST_F(AttachTest, ASlowRefusalHoldsNoSettingsAndTheNextRetryCountsFromItsEnd) {
     EXPECT_EQ(qrnlTestHeldCalls(), 1);  // answered while the attempt was still there
     EXPECT_NE(got.find(kCreatingWithError), std::string::npos);
     EXPECT_EQ(set, R"({"OK":{"command":"set"}})");
-  }
+  });
   auto attempts = [this] { return CallsDuring("CreateInstance", [this] { ChunkAndTick(); }); };
   EXPECT_EQ(attempts(), 0u);  // 3 s after the start, but only just after the end
   clock.Advance(CCloudProcessing::kRetryIntervalNs - 1);
@@ -201,13 +206,7 @@ TEST_F(AttachTest, ASlowRefusalHoldsNoSettingsAndTheNextRetryCountsFromItsEnd) {
   EXPECT_EQ(attempts(), 1u);
 
   clock.Advance(CCloudProcessing::kRetryIntervalNs);
-  qrnlTestHoldCalls(QRNL_TEST_HOLD_CREATE);
-  Chunk();
-  {
-    HeldWork tick([this] { EXPECT_TRUE(host.Tick(1)); });
-    ASSERT_TRUE(CallsHeld(1));
-    processing->RaiseRestartRequest();
-  }
+  HeldTick(QRNL_TEST_HOLD_CREATE, [this] { processing->RaiseRestartRequest(); });
   EXPECT_EQ(attempts(), 1u);
   EXPECT_EQ(attempts(), 0u);
 }
@@ -257,13 +256,7 @@ TEST_F(AttachTest, ARefusedDestinationIsTriedAgainUntilTheLibraryTakesIt) {
   EXPECT_EQ(adds(), 0u);
   clock.Advance(CCloudProcessing::kRetryIntervalNs);
 
-  qrnlTestHoldCalls(QRNL_TEST_HOLD_ADD);
-  Chunk();
-  {
-    HeldWork tick([this] { EXPECT_TRUE(host.Tick(1)); });
-    ASSERT_TRUE(CallsHeld(1));
-    clock.Advance(kSlowRefusalNs);
-  }
+  HeldTick(QRNL_TEST_HOLD_ADD, [this] { clock.Advance(kSlowRefusalNs); });
   constexpr std::int64_t kSpaced = (CCloudProcessing::kRetrySettingsShare - 1) * kSlowRefusalNs;
   clock.Advance(kSpaced - 1);
   EXPECT_EQ(adds(), 0u);

@@ -458,14 +458,15 @@ std::vector<int> FakeHostServices::Live(std::size_t offset) const {
   return ids;
 }
 
+FakeHostServices::Object* FakeHostServices::Find(int id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = objects_.find(id);
+  return it == objects_.end() ? nullptr : it->second.get();
+}
+
 bool FakeHostServices::Tick(int id) {
-  Object* object = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = objects_.find(id);
-    if (it == objects_.end()) return false;
-    object = it->second.get();
-  }
+  Object* object = Find(id);
+  if (!object) return false;
   std::unique_lock<std::mutex> lock(object->mutex);
   if (!object->started) return false;
   const int target = object->fired + object->requested + 1;
@@ -476,13 +477,8 @@ bool FakeHostServices::Tick(int id) {
 }
 
 bool FakeHostServices::TickAside(int id) {
-  Object* object = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = objects_.find(id);
-    if (it == objects_.end()) return false;
-    object = it->second.get();
-  }
+  Object* object = Find(id);
+  if (!object) return false;
   std::lock_guard<std::mutex> lock(object->mutex);
   if (!object->started || object->quit) return false;
   ++object->aside_running;
@@ -497,11 +493,8 @@ bool FakeHostServices::TickAside(int id) {
 
 bool FakeHostServices::WaitTicksAside(int id, int still_running,
                                       std::chrono::milliseconds deadline) {
-  Object* object = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    object = objects_.at(id).get();
-  }
+  Object* object = Find(id);
+  if (!object) return false;
   std::unique_lock<std::mutex> lock(object->mutex);
   return object->cv.wait_for(lock, deadline,
                              [&] { return object->aside_running <= still_running; });

@@ -114,6 +114,8 @@ class FakeHostServices {
 
  private:
   std::vector<Object*> LiveObjects(std::size_t offset) const;
+  // The live object `id`, or null.
+  Object* Find(int id) const;
 
   alignas(8) unsigned char raw_[sizeof(HostServicesTable)];
   mutable std::mutex mutex_;
