@@ -10,7 +10,8 @@
 
 #include "line_reader.h"
 
-inline ByteSource BytePieces(const std::string& text, std::size_t piece, hostplat::InputRead last = {}) {
+inline ByteSource BytePieces(const std::string& text, std::size_t piece,
+                             hostplat::InputRead last = {}) {
   auto at = std::make_shared<std::size_t>(0);
   return [text, piece, last, at](char* buffer, std::size_t size) {
     if (*at == text.size()) return last;

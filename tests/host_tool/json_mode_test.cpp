@@ -34,12 +34,18 @@ using namespace std::string_literals;
 
 #ifdef _WIN32
 int MakePipe(int ends[2]) { return _pipe(ends, 65536, _O_BINARY); }
-int WriteTo(int fd, const std::string& bytes) { return _write(fd, bytes.data(), static_cast<unsigned>(bytes.size())); }
+int WriteTo(int fd, const std::string& bytes) {
+  return _write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
+}
 int CloseFd(int fd) { return _close(fd); }
-int OpenFd(const std::string& path, int flags) { return _open(path.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
+int OpenFd(const std::string& path, int flags) {
+  return _open(path.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
 #else
 int MakePipe(int ends[2]) { return pipe(ends); }
-int WriteTo(int fd, const std::string& bytes) { return static_cast<int>(write(fd, bytes.data(), bytes.size())); }
+int WriteTo(int fd, const std::string& bytes) {
+  return static_cast<int>(write(fd, bytes.data(), bytes.size()));
+}
 int CloseFd(int fd) { return close(fd); }
 int OpenFd(const std::string& path, int flags) { return open(path.c_str(), flags, 0666); }
 #endif
@@ -49,7 +55,8 @@ struct FakePlugin {
   std::vector<std::string> asked;
   std::string operator()(const std::string& request) {
     asked.push_back(request);
-    return request == "bad" ? R"({"ERROR":{"command":"_unknown_","message":"Bad JSON string"}})" : R"({"OK":{}})";
+    return request == "bad" ? R"({"ERROR":{"command":"_unknown_","message":"Bad JSON string"}})"
+                            : R"({"OK":{}})";
   }
 };
 
@@ -62,10 +69,18 @@ TEST(JsonMode, EachKindOfLineGoesToThePluginAsItShould) {
     std::vector<std::string> asked;
     bool any_error;
   } cases[] = {
-      {"a request per line, blank ones skipped", "{\"a\":1}\n\n \t\n{\"b\":2}\r\n{\"c\":3}", {}, {"{\"a\":1}", "{\"b\":2}", "{\"c\":3}"}, false},
+      {"a request per line, blank ones skipped",
+       "{\"a\":1}\n\n \t\n{\"b\":2}\r\n{\"c\":3}",
+       {},
+       {"{\"a\":1}", "{\"b\":2}", "{\"c\":3}"},
+       false},
       {"an ERROR answer", "bad\n{}\n", {}, {"bad", "{}"}, true},
       {"a NUL byte: none of its line goes", "{}\0{\"set\":1}\n{}\n"s, {}, {"{}"}, true},
-      {"over the limit: the limit and one byte go", over_limit + "\n{}\n", {}, {over_limit.substr(0, (1 << 20) + 1), "{}"}, false},
+      {"over the limit: the limit and one byte go",
+       over_limit + "\n{}\n",
+       {},
+       {over_limit.substr(0, (1 << 20) + 1), "{}"},
+       false},
       {"a line a failed read cut short", "{}\n{\"get\"", {0, EIO, false}, {"{}"}, false},
       {"a line a stop cut short", "{}\n{\"get\"", {0, 0, true}, {"{}"}, false},
   };
@@ -147,7 +162,8 @@ constexpr int kAskedMore = 91;     // something else than the whole first line w
 [[noreturn]] void StopJustBeforeTheWait(const std::string& input) {
   hostplat::InstallInterruptHandler();  // before any thread, as the tools do
   int ends[2];
-  if (MakePipe(ends) != 0 || WriteTo(ends[1], input) != static_cast<int>(input.size())) std::_Exit(2);
+  if (MakePipe(ends) != 0 || WriteTo(ends[1], input) != static_cast<int>(input.size()))
+    std::_Exit(2);
   hostplat::InputReader reader(ends[0]);
   FakePlugin plugin;
   reader.before_wait = [&plugin] {
@@ -163,9 +179,10 @@ constexpr int kAskedMore = 91;     // something else than the whole first line w
   const bool ended = FinishesWithin(
       kHangDeadline,
       [&] {
-        code = JsonExitCode(ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); },
-                                              std::ref(plugin)),
-                            true);
+        code = JsonExitCode(
+            ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); },
+                              std::ref(plugin)),
+            true);
       },
       [&] {
         if (!std::exchange(writer_closed, true)) CloseFd(ends[1]);

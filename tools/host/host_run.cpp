@@ -381,8 +381,9 @@ int RunJson(const HostOptions& options) {
   }
   if (const int code = OpenPlugin(plugin, options)) return code;
   hostplat::InputReader input(0);
-  const JsonServed served = ServeJsonRequests([&input](char* buffer, std::size_t size) { return input.Read(buffer, size); },
-                                              [&plugin](const std::string& request) { return plugin.Ask(request); });
+  const JsonServed served = ServeJsonRequests(
+      [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); },
+      [&plugin](const std::string& request) { return plugin.Ask(request); });
   plugin.Close();
   return JsonExitCode(served, StateSavedOrSaySo(plugin));
 }

@@ -20,7 +20,8 @@ struct JsonServed {
 // is refused and not sent, and blank lines are skipped; a line over the plug-in's limit
 // is sent cut after its first limit + 1 bytes, with a line on stderr. A line that a stop
 // cut short is not sent, nor is one that a failed read cut short.
-JsonServed ServeJsonRequests(const ByteSource& input, const std::function<std::string(const std::string&)>& ask);
+JsonServed ServeJsonRequests(const ByteSource& input,
+                             const std::function<std::string(const std::string&)>& ask);
 
 // [control-thread] json mode's exit status once the plug-in was closed and its state
 // saved or not (`saved`): the stop's (hostplat::InterruptExitCode) after a stop, the

@@ -56,7 +56,8 @@ InputRead InputReader::Read(char* buffer, std::size_t size) {
   if (before_wait) before_wait();
   if (!impl_->write_only) {
     const int wake = StopWakeDescriptor();
-    pollfd watched[2] = {{impl_->descriptor, POLLIN, 0}, {wake, POLLIN, 0}};  // a descriptor of -1 is left out
+    pollfd watched[2] = {{impl_->descriptor, POLLIN, 0},
+                         {wake, POLLIN, 0}};  // a descriptor of -1 is left out
     for (;;) {
       const int ready = poll(watched, 2, wake >= 0 ? -1 : kStopLookMs);
       // The flag is set before the pipe is written: it tells a wake by the stop.

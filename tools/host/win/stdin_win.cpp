@@ -32,10 +32,13 @@ constexpr char kConsoleEnd = 0x1a;
 int ReadErrno(DWORD error) {
   switch (error) {
     case ERROR_ACCESS_DENIED:  // a handle open for writing only
-    case ERROR_INVALID_HANDLE: return EBADF;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
     case ERROR_INVALID_FUNCTION:  // a folder, under wine
-    case ERROR_INVALID_PARAMETER: return EINVAL;
-    default: return EIO;
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    default:
+      return EIO;
   }
 }
 
@@ -92,7 +95,9 @@ struct InputReader::Impl {
           failure = ok ? 0 : GetLastError();
           // A console's read that Ctrl-C broke off gives nothing and ends nothing: the
           // stop event tells of the stop. (Once the stop came, it is no longer read.)
-          if (!console || read != 0 || InterruptRequested() || GetLastError() != ERROR_OPERATION_ABORTED) break;
+          if (!console || read != 0 || InterruptRequested() ||
+              GetLastError() != ERROR_OPERATION_ABORTED)
+            break;
         }
         // The writer's end of a pipe closed: the input's end, as a read of a file's end.
         got = read;
