@@ -1,34 +1,29 @@
 // json mode's request lines: a line of any length costs at most the bound in memory,
-// and what follows a long line is read as it should be.
+// what follows a long line is read as it should be, wherever the stream's reads end,
+// and a stop or a failed read ends the lines for good.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "byte_pieces.h"
 #include "line_reader.h"
-#include "support/temp_dir.h"
 
 namespace {
 
-std::vector<BoundedLine> ReadAll(const std::string& input, std::size_t limit) {
-  std::FILE* file = std::tmpfile();
-  EXPECT_NE(file, nullptr);
-  std::fwrite(input.data(), 1, input.size(), file);
-  std::rewind(file);
-  std::vector<BoundedLine> lines;
-  for (BoundedLine line; ReadBoundedLine(file, limit, line);) lines.push_back(line);
-  std::fclose(file);
-  return lines;
+// Every line, each read as the stream's reads of 1, 3 or 64 KiB bytes hand it over.
+std::vector<std::vector<BoundedLine>> ReadAll(const std::string& input, std::size_t limit,
+                                              hostplat::InputRead last = {}) {
+  std::vector<std::vector<BoundedLine>> runs;
+  for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{65536}}) {
+    LineReader reader(BytePieces(input, piece, last));
+    runs.emplace_back();
+    for (BoundedLine line; reader.Next(limit, line);) runs.back().push_back(line);
+  }
+  return runs;
 }
 
 TEST(BoundedLines, KeepAtMostTheLimitAndSkipTheRest) {
@@ -49,12 +44,14 @@ TEST(BoundedLines, KeepAtMostTheLimitAndSkipTheRest) {
       {"empty input", "", {}},
   };
   for (const auto& c : cases) {
-    const auto lines = ReadAll(c.input, 4);
-    ASSERT_EQ(lines.size(), c.lines.size()) << c.what;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_EQ(lines[i].text, c.lines[i].first) << c.what;
-      EXPECT_EQ(lines[i].bytes, c.lines[i].second) << c.what;
-      EXPECT_EQ(lines[i].Cut(), c.lines[i].second > 4) << c.what;
+    for (const auto& lines : ReadAll(c.input, 4)) {
+      ASSERT_EQ(lines.size(), c.lines.size()) << c.what;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].text, c.lines[i].first) << c.what;
+        EXPECT_EQ(lines[i].bytes, c.lines[i].second) << c.what;
+        EXPECT_EQ(lines[i].Cut(), c.lines[i].second > 4) << c.what;
+        EXPECT_FALSE(lines[i].stopped) << c.what;
+      }
     }
   }
 }
@@ -76,53 +73,71 @@ TEST(BoundedLines, TheFirstNulByteIsFoundWhereverItIs) {
       {"in the last line without an end", "ab\n\0"s, {std::nullopt, 0}},
   };
   for (const auto& c : cases) {
-    const auto lines = ReadAll(c.input, 4);
-    ASSERT_EQ(lines.size(), c.nuls.size()) << c.what;
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].first_nul, c.nuls[i]) << c.what << ", line " << i;
+    for (const auto& lines : ReadAll(c.input, 4)) {
+      ASSERT_EQ(lines.size(), c.nuls.size()) << c.what;
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].first_nul, c.nuls[i]) << c.what << ", line " << i;
+    }
   }
 }
 
 // A line that never ends (/dev/zero, a stream with no line end) never waits on a read,
-// so no signal breaks it off: the reader looks at the stop while it reads.
-TEST(BoundedLines, AStopEndsALineThatNeverEnds) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  const std::string endless(1 << 20, 'x');
-  std::fwrite(endless.data(), 1, endless.size(), file);
-  std::rewind(file);
+// so the reader looks at the stop while it reads; and a stop that ends a read of the
+// stream cuts the line there. Either way nothing more is read after it.
+TEST(BoundedLines, AStopCutsTheLineAndEndsTheLines) {
+  int reads = 0;
+  const ByteSource endless = [&reads](char* buffer, std::size_t size) {
+    ++reads;
+    std::memset(buffer, 'x', size);
+    return hostplat::InputRead{size, 0, false};
+  };
+  LineReader looked_at(endless);
   int looks = 0;
   BoundedLine line;
-  EXPECT_TRUE(ReadBoundedLine(file, 4, line, [&looks] { return ++looks == 3; }));
+  EXPECT_TRUE(looked_at.Next(4, line, [&looks] { return ++looks == 3; }));
   EXPECT_EQ(looks, 3);
-  EXPECT_GT(line.bytes, 0u);
-  EXPECT_LT(line.bytes, endless.size()) << "read to the end past the stop";
-  EXPECT_EQ(line.read_error, 0);
-  std::fclose(file);
+  EXPECT_TRUE(line.stopped);
+  EXPECT_EQ(line.bytes, 3u * 4096) << "read on past the stop";
+  const int reads_at_stop = reads;
+  EXPECT_FALSE(looked_at.Next(4, line));
+  EXPECT_TRUE(line.stopped);
+  EXPECT_EQ(reads, reads_at_stop) << "read the stream after the stop";
+
+  LineReader told(BytePieces("ab\ncd", 2, hostplat::InputRead{0, 0, true}));
+  ASSERT_TRUE(told.Next(4, line));
+  EXPECT_EQ(line.text, "ab");
+  EXPECT_FALSE(line.stopped);
+  ASSERT_TRUE(told.Next(4, line));
+  EXPECT_EQ(line.text, "cd");
+  EXPECT_TRUE(line.stopped) << "a line the stop cut short looks whole";
+  EXPECT_FALSE(told.Next(4, line));
+  EXPECT_TRUE(line.stopped);
 }
 
 // A stream that cannot be read (a folder or a descriptor open for writing only as
-// stdin in json mode) ends with the read's error, not as an empty stream.
+// stdin in json mode) ends with the read's error, not as an empty stream; a line that
+// a failed read cut short says so.
 TEST(BoundedLines, AFailedReadIsToldFromTheEnd) {
-  TempDir dir;
-  const std::string path = (dir.path() / "written").string();
-  std::fclose(std::fopen(path.c_str(), "w"));
-  // A stream for reading over a descriptor open for writing only, as `0>file` makes.
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  ASSERT_NE(file, nullptr);
-  const int write_only = open(path.c_str(), O_WRONLY);
-  ASSERT_GE(write_only, 0);
-  ASSERT_NE(dup2(write_only, fileno(file)), -1);  // (0 on Windows, the number on POSIX)
-  close(write_only);
-  BoundedLine line;
-  EXPECT_FALSE(ReadBoundedLine(file, 4, line));
-  EXPECT_EQ(line.read_error, EBADF);
-  std::fclose(file);
-
-  std::FILE* empty = std::tmpfile();  // the end of a stream read well is no error
-  ASSERT_NE(empty, nullptr);
-  EXPECT_FALSE(ReadBoundedLine(empty, 4, line));
-  EXPECT_EQ(line.read_error, 0);
-  std::fclose(empty);
+  const struct {
+    const char* what;
+    std::string input;
+    hostplat::InputRead last;
+    std::vector<int> errors;  // each line's read_error
+  } cases[] = {
+      {"nothing read", "", {0, EISDIR, false}, {}},
+      {"after a whole line", "ab\n", {0, EBADF, false}, {0}},
+      {"in the middle of a line", "ab\ncd", {0, EIO, false}, {0, EIO}},
+      {"the end, read well", "ab\ncd", {}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    LineReader reader(BytePieces(c.input, 2, c.last));
+    BoundedLine line;
+    std::vector<int> errors;
+    while (reader.Next(4, line)) errors.push_back(line.read_error);
+    EXPECT_EQ(errors, c.errors) << c.what;
+    EXPECT_EQ(line.read_error, c.last.error) << c.what;
+    EXPECT_FALSE(reader.Next(4, line)) << c.what << ": the end is for good";
+  }
 }
 
 }  // namespace

@@ -196,9 +196,10 @@ options (also as --option=value; an empty name is refused):
 json mode: each line of stdin is one request and gets one answer line on stdout; blank
   lines are skipped. A line longer than the plug-in's limit of 1 MiB is cut after
   1 MiB + 1 byte (which the plug-in refuses) and the rest of it is skipped; a line cut
-  short by a stop signal is not sent; a line with a NUL byte is not sent at all and
-  counts as refused. A stdin that cannot be read (a folder, a descriptor open for
-  writing only) or is closed is an error. It takes --plugin, --frames, --param,
+  short by a stop signal is not sent (a stop ends json mode whenever it comes, also
+  while it waits for input); a line with a NUL byte is not sent at all and counts as
+  refused. A stdin that cannot be read (a folder, a descriptor open for writing
+  only) or is closed is an error. It takes --plugin, --frames, --param,
   --state-dir, --preset-dir and --log-level; every other option is refused.
 exit status:
   0    clean: the stream arrived complete and exact (or no receiver was asked for);

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,7 +14,7 @@
 #include "cost_meter.h"
 #include "file_pacer.h"
 #include "host_log.h"
-#include "line_reader.h"
+#include "json_mode.h"
 #include "mpx_signal.h"
 #include "no_throw.h"
 #include "platform/module_file.h"
@@ -61,10 +60,6 @@ std::string PluginPath(const HostOptions& options) {
   if (path.empty()) ToolMessage("error: the folder of qrnl-host itself is unknown: name the plug-in with --plugin");
   return path;
 }
-
-// The plug-in's limit on one JSON request; json mode keeps at most one byte more of a
-// line, so that the plug-in sees and refuses a longer one.
-constexpr std::size_t kRequestLimit = 1 << 20;
 
 // Loads and opens the plug-in; the error line is printed here. Returns 0 or the exit code.
 int OpenPlugin(PluginHost& plugin, const HostOptions& options) {
@@ -184,14 +179,6 @@ bool StateSavedOrSaySo(const PluginHost& plugin) {
   if (plugin.StateSaved()) return true;
   ToolMessage("error: the state was not saved: the plug-in's save failed (its log says why)");
   return false;
-}
-
-// Whether reading stdin failed (a folder, a descriptor open only for writing), as
-// `cat` says so: with an error line. A stop signal that broke a read off is no failure.
-bool StdinUnreadable(const BoundedLine& last) {
-  if (last.read_error == 0 || hostplat::InterruptRequested()) return false;
-  ToolMessage(std::string("error: cannot read standard input: ") + std::strerror(last.read_error));
-  return true;
 }
 
 }  // namespace
@@ -393,39 +380,12 @@ int RunJson(const HostOptions& options) {
     return kExitFault;
   }
   if (const int code = OpenPlugin(plugin, options)) return code;
-  bool any_error = false;
-  BoundedLine line;
-  for (std::uint64_t number = 1;
-       !hostplat::InterruptRequested() && ReadBoundedLine(stdin, kRequestLimit + 1, line, hostplat::InterruptRequested);
-       ++number) {
-    // A stop signal ends the read where it is: what came of the line is not a request.
-    if (hostplat::InterruptRequested() || std::ferror(stdin)) break;
-    if (line.first_nul) {
-      // The plug-in would read the line only up to the NUL: another request than the
-      // line. None of it goes, and it counts as a refused request.
-      ToolMessage("line " + std::to_string(number) + ": byte " + std::to_string(*line.first_nul + 1) +
-                  " is a NUL byte, which no JSON text holds: the line was not sent");
-      any_error = true;
-      continue;
-    }
-    if (line.text.find_first_not_of(" \t") == std::string::npos && !line.Cut()) continue;  // blank
-    if (line.Cut())
-      ToolMessage("line " + std::to_string(number) + ": a request of " + std::to_string(line.bytes) +
-                  " bytes, over the plug-in's limit of " + std::to_string(kRequestLimit) + " bytes: its first " +
-                  std::to_string(line.text.size()) + " bytes went to the plug-in, the rest was skipped");
-    const std::string answer = plugin.Ask(line.text);
-    any_error = any_error || AnswerIsError(answer);
-    std::fputs(answer.c_str(), stdout);
-    std::fputc('\n', stdout);
-    if (!StdoutWritten()) break;  // the reader went away, or the disk is full
-  }
+  hostplat::InputReader input(0);
+  const JsonServed served = ServeJsonRequests(
+      [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); },
+      [&plugin](const std::string& request) { return plugin.Ask(request); });
   plugin.Close();
-  const bool saved = StateSavedOrSaySo(plugin);
-  if (hostplat::InterruptRequested()) {
-    hostplat::InterruptHandled();
-    return hostplat::InterruptExitCode();
-  }
-  return StdinUnreadable(line) || any_error || !saved || !StdoutWritten() ? kExitFault : kExitClean;
+  return JsonExitCode(served, StateSavedOrSaySo(plugin));
 }
 
 int RunVersion(const HostOptions& options) {

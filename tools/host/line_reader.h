@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "tool_platform.h"
 
 struct BoundedLine {
   std::string text;         // the line without its end ("\n" or "\r\n"), at most the bound
@@ -15,17 +17,39 @@ struct BoundedLine {
   // has none. No JSON text holds one, and a C string would end at it.
   std::optional<std::uint64_t> first_nul;
   // The errno of a read of the stream that failed (EISDIR: a folder; EBADF: a
-  // descriptor open for writing only; EINTR: a signal broke it off); 0 when none did.
+  // descriptor open for writing only); 0 when none did.
   int read_error = 0;
+  // A stop ended the read: what there is of the line is cut short.
+  bool stopped = false;
 
   bool Cut() const { return bytes > text.size(); }
 };
 
-// [control-thread] Reads the next line of `in`: keeps at most `limit` bytes of it and
-// reads the rest up to the line's end without keeping it. False once the stream has
-// ended (or a read of it failed) and nothing was left of it. `stopped`, when given, is
-// asked every few kilobytes of a line: once it says true, the read ends where it is, so
-// that a line that never ends (a stream of bytes with no line end, such as /dev/zero,
-// where no read ever waits and so is never broken off by a signal) cannot hold a stop.
-bool ReadBoundedLine(std::FILE* in, std::size_t limit, BoundedLine& line,
-                     const std::function<bool()>& stopped = {});
+// Where the lines come from: at most `size` of the stream's next bytes into `buffer`
+// (hostplat::InputReader::Read, or a test's bytes).
+using ByteSource = std::function<hostplat::InputRead(char* buffer, std::size_t size)>;
+
+// The lines of one stream, read through a buffer of its own. One thread uses it.
+class LineReader {
+ public:
+  explicit LineReader(ByteSource source);
+
+  // [control-thread] Reads the next line: keeps at most `limit` bytes of it and reads the
+  // rest up to the line's end without keeping it. False once the stream has ended, a read
+  // failed or a stop came with nothing of a line read (`line` says which); the stream's
+  // end, a failure and a stop are for good. A line that a failure or a stop cut short is
+  // returned with its read_error or stopped set. A stop comes from the source, or from
+  // `stopped`, asked every few kilobytes of a line: a line that never ends (a stream of
+  // bytes with no line end, such as /dev/zero, that never waits) cannot hold a stop off.
+  bool Next(std::size_t limit, BoundedLine& line, const std::function<bool()>& stopped = {});
+
+ private:
+  // Refills the buffer once it is used up; false at the end, a failure or a stop.
+  bool Fill();
+
+  ByteSource source_;
+  std::vector<char> buffer_;
+  std::size_t next_ = 0, end_ = 0;  // the bytes read but not yet taken
+  int error_ = 0;
+  bool ended_ = false, stopped_ = false;
+};

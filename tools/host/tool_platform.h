@@ -95,16 +95,21 @@ void NameThisThread(const char* name);
 
 // [any-thread] The stop signals (InstallInterruptHandler) are never delivered to the
 // calling thread, so that none breaks off a system call it waits in, such as the open
-// of a FIFO that no reader opened yet; the other threads take them. Nothing on Windows.
+// of a FIFO that no reader opened yet. Every thread started after
+// InstallInterruptHandler has them kept away already (a thread starts with its
+// creator's signal mask); this is for one that may run without it. Nothing on Windows.
 void KeepStopSignalsAway();
 
-// [control-thread] SIGINT (Ctrl-C), SIGTERM and SIGHUP (the terminal closed) set a flag
-// instead of ending the process, so that the host can stop in order and save the state;
-// a second one, of any of the three kinds, ends the process at once, as that signal
-// does by default (a stop that hangs can always be ended). (SIGPIPE and SIGXFSZ are
-// ignored from the start: IgnoreWriteSignals.) On Windows: Ctrl-C and Ctrl-Break count
-// as SIGINT, the console's closing as SIGHUP,
-// logoff and shutdown as SIGTERM.
+// [control-thread] SIGINT (Ctrl-C), SIGTERM and SIGHUP set a flag instead of ending the
+// process, so that the host can stop in order and save the state; a second one, of any
+// of the three kinds, ends the process at once, as that signal does by default (a stop
+// that hangs can always be ended). (SIGPIPE and SIGXFSZ are ignored from the start:
+// IgnoreWriteSignals.) Call it before the tool starts any thread: it keeps the three
+// away from the calling thread and so from every thread started after it (the tools',
+// the plug-in's, the encoder library's), and one thread of their own ("qrnl-stop")
+// takes them; a wait that a stop must end waits for the stop too (InputReader). On
+// Windows: Ctrl-C and Ctrl-Break count as SIGINT, the console's closing as SIGHUP,
+// logoff and shutdown as SIGTERM; their handler runs on a thread of its own.
 void InstallInterruptHandler();
 // [any-thread] Whether one of them came.
 bool InterruptRequested();
@@ -117,6 +122,47 @@ const char* InterruptName();
 // its handler of the console's closing, logoff or shutdown returns, so that handler
 // waits (a few seconds at most) for this call.
 void InterruptHandled();
+
+// [any-thread] For tests: asks this process for the stop as Ctrl-C does. On POSIX it
+// sends SIGINT to the process, which the stop thread takes a moment later
+// (InterruptRequested then says so); on Windows it runs the Ctrl-C handler here.
+void RaiseInterrupt();
+
+// What one InputReader::Read gave. No bytes, no error and no stop: the input ended.
+struct InputRead {
+  std::size_t bytes = 0;  // read into the buffer
+  int error = 0;          // the errno of a read that failed (EISDIR: a folder; EBADF: a
+                          // descriptor open for writing only); nothing was read then
+  bool stopped = false;   // a stop came first (InterruptRequested): nothing was read
+};
+
+// An input read so that its wait for the next bytes is also the wait for a stop: a stop
+// that comes at any moment, also just before the wait begins, ends it, whatever the
+// input is (a pipe, a FIFO, a terminal, a file, a socket). json mode reads its requests
+// through it. One thread at a time reads it.
+class InputReader {
+ public:
+  // `descriptor`: open for reading (a C runtime descriptor on Windows); 0 is standard
+  // input. It stays open and the caller's.
+  explicit InputReader(int descriptor);
+  ~InputReader();
+  InputReader(const InputReader&) = delete;
+  InputReader& operator=(const InputReader&) = delete;
+
+  // [control-thread] Waits until the input holds bytes, has ended or failed, or a stop
+  // came; then reads at most `size` of its bytes into `buffer`. Never waits once a stop
+  // came. (Should the system have given the stop no pipe on POSIX, the wait looks at the
+  // stop every 100 ms.)
+  InputRead Read(char* buffer, std::size_t size);
+
+  // A test seam: called by each Read after its look at the stop and before its wait,
+  // so that a test can have a stop come in just that moment.
+  std::function<void()> before_wait;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // [control-thread] When standard input (descriptor 0) is closed, opens /dev/null (NUL
 // on Windows) as descriptor 0, so that no file, socket or pipe the tool or the plug-in
