@@ -20,9 +20,9 @@
 //   else it cannot tell: a module loaded after all of those, or one of another
 //   namespace, while something was unloaded in the span.
 // Neither shows an unload that is still under way: glibc lists the object and leaves
-// its count until the object's destructors have run, and the loader of Windows sends
-// its notice only after DLL_PROCESS_DETACH. So whoever asks while an unload may be
-// under way waits for the loader first (WaitForLoadsAndUnloads).
+// its count until the object's destructors have run, and wine's loader sends its notice
+// only after DLL_PROCESS_DETACH. So whoever asks while an unload may be under way waits
+// for the loader first (WaitForLoadsAndUnloads).
 // Where the facts cannot decide, the answer is no.
 //
 // One module is watched at a time. Nothing here calls what lies at an address.
@@ -43,9 +43,8 @@ void PrepareModuleStayWatch();
 // any earlier watch. False when the address lies in no loaded module any more (Windows:
 // in that module's image; POSIX asks only what the loader counts), or the loader cannot
 // be watched (the watch was not readied, the loader lacks what it needs): then no later
-// answer says that it stayed. Takes none
-// of the loader's locks that its callbacks run under (the caller may hold a lock that
-// such a callback waits for).
+// answer says that it stayed. Takes none of the loader's locks that its callbacks run
+// under (the caller may hold a lock that such a callback waits for).
 bool WatchModuleStay(const void* address, const CodeModule& module);
 
 // [control-thread] Whether the loader's facts show that the watched module has stayed
