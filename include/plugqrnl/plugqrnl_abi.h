@@ -88,10 +88,11 @@ PLUGQRNL_STATIC_ASSERT(offsetof(PluginHostInfo, host_vars_compat) == 0x158, "Plu
  * no other thread may call StaticInit or StaticExit. None of the three waits for the
  * line it is delivering, but StaticInit and StaticExit take the library's lock, and a
  * thread inside one of them holds that lock while it waits for the line: both would
- * wait for ever. Two of the calls also ask the system's loader, which may make them
- * wait for a thread inside a load or unload: SetLoggerCallback with a function, and a
- * StaticInit that loads the encoder library (the first, and later ones while it is
- * missing); so they may hang when such a thread (in a DllMain, or a library's
+ * wait for ever. Three of the calls also ask the system's loader, which may make them
+ * wait for a thread inside a load or unload: SetLoggerCallback with a function, a
+ * StaticInit that raises the count from 0 while a function of a module is parked (see
+ * StaticInit), and a StaticInit that loads the encoder library (the first, and later ones
+ * while it is missing); so they may hang when such a thread (in a DllMain, or a library's
  * constructor or destructor) writes a line through the plug-in meanwhile. */
 typedef void (*HostLogCallback)(int32_t level, const char* text);
 
@@ -355,13 +356,22 @@ typedef struct PluginDescriptor {
    * the function's module stayed loaded since that StaticExit; otherwise both are
    * forgotten for good and the library runs as a fresh load: no log function, level 4
    * (INFO). A module unloaded and loaded again is a new module, even the same file at the
-   * same base: what its host set up in it is gone. Windows: the loader reports every
-   * unload. Linux: the loader counts unloads, so a module stayed when nothing at all was
-   * unloaded since that StaticExit; otherwise only when it is the program itself or was
-   * loaded before the plug-in or before the encoder library (which the first StaticInit
-   * loads). So on Linux a log function in a module loaded after both, or in another
-   * namespace (dlmopen) than the plug-in's, is dropped when anything was unloaded in
-   * between, although its module stayed; connect it again after StaticInit.
+   * same base: what its host set up in it is gone. The loader shows an unload only once
+   * it is done, so with a function of a module parked, such a call first waits until no
+   * load or unload that is under way in the process is still running (it takes the
+   * loader's lock for a moment: through dladdr on Linux, LdrLockLoaderLock on Windows),
+   * before it takes the library's lock: it may wait for a thread inside a load or unload,
+   * and that thread may write lines and call StaticInit and StaticExit meanwhile (a call
+   * on such a thread does not wait for itself). Windows: the loader reports every unload.
+   * Linux: the loader counts the unloads of the whole process, so a module stayed when
+   * nothing at all was unloaded since that StaticExit, whatever its namespace (dlmopen);
+   * otherwise only when it is the program itself or was loaded, in the plug-in's
+   * namespace, before the plug-in or before the encoder library (which the first
+   * StaticInit loads). A load that fails after the loader mapped the library counts as an
+   * unload there: a dlopen that fails on an undefined symbol, as when a scan meets a
+   * broken plug-in. So on Linux a log function in a module loaded after both, or in
+   * another namespace than the plug-in's, is dropped when anything was unloaded or failed
+   * to load in between, although its module stayed; connect it again after StaticInit.
    * A function in no module (one a runtime made in memory, as ctypes or .NET make
    * callbacks) cannot be watched: it and its level come back unless VORTAN_Plugin_Init
    * was called since that StaticExit, as a host that loads the library again must; so
@@ -377,12 +387,13 @@ typedef struct PluginDescriptor {
    * encoder library; so nothing is released.
    * The call that brings the count to 0 ends the host's use: it parks the log function
    * and level (SetLoggerCallback, SetLogLevel). From then on the plug-in calls no log
-   * function and logs at 4 (INFO), as a fresh load does, until the next StaticInit
-   * brings both back, which it does only when the function's module stayed loaded since
-   * (see StaticInit): a host may bracket its use more than once, and it may unload the
-   * function's module after this call. A parked value is dropped for good when one of
-   * its kind is handed in (a function through SetLoggerCallback, null included; a level
-   * through SetLogLevel: the new one wins).
+   * function and logs at 4 (INFO), as a fresh load does, until the next StaticInit brings
+   * both back, which it does only when the function's module stayed loaded since (see
+   * StaticInit): a host may bracket its use more than once, and it may unload the
+   * function's module after this call, when the unload has begun by the time it calls the
+   * next StaticInit (see SetLoggerCallback). A parked value is dropped for good when one
+   * of its kind is handed in (a function through SetLoggerCallback, null included; a
+   * level through SetLogLevel: the new one wins).
    * Called by the log function on its own thread (see HostLogCallback for when it may
    * be), it does not wait for the line in delivery: the function is parked at once, and
    * that line is the last it receives.
@@ -395,14 +406,16 @@ typedef struct PluginDescriptor {
    * Call before creating instances.
    * The log function is one per process, shared by every user of the library in it: the
    * library stays loaded until the process ends, and the connection with it; a host's
-   * unload does not undo it. The library notes the module that holds the function when
-   * it is connected. A host may unload that module after the StaticExit that brought the
+   * unload does not undo it. The library notes the module that holds the function when it
+   * is connected. A host may unload that module after the StaticExit that brought the
    * count to 0 (which parked the function: it comes back only when its module stayed
-   * loaded, see StaticInit). In any other case, and always when another user of the
-   * library may share the process (one that holds a count while this host unloads
-   * cannot be told apart), a host connects null (or another function) before it unloads
-   * the module. A function connected while the count is 0 is parked only by a StaticExit
-   * that brings it to 0 again.
+   * loaded, see StaticInit), when the unload has begun before the host calls the next
+   * StaticInit: the unload is under way (the module's unload code runs, on any thread) or
+   * done. An unload that may begin later, or at the same time, is any other case. In any
+   * other case, and always when another user of the library may share the process (one
+   * that holds a count while this host unloads cannot be told apart), a host connects
+   * null (or another function) before it unloads the module. A function connected while
+   * the count is 0 is parked only by a StaticExit that brings it to 0 again.
    * Calls that wait for a line in delivery on another thread: SetLoggerCallback, the
    * StaticExit that brings the count to 0, the StaticInit that raises it from 0 (and any
    * StaticInit or StaticExit while one of those two runs on another thread), and every

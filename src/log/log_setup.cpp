@@ -61,6 +61,11 @@ struct Parked {
 };
 NeverDestroyed<Parked> g_parked;
 
+// Whether a function that lies in a module is parked under the loader's watch. Only the
+// resume of a StaticInit that raises the use count from 0 clears it, so it also says
+// that the count is 0. Read without the library's lock, before it is taken.
+std::atomic<bool> g_moduleFunctionParked{false};
+
 const void* AddressOf(HostLogCallback callback) { return reinterpret_cast<const void*>(callback); }
 
 bool InModule(const HostLogFunction& function) {
@@ -108,6 +113,7 @@ void ParkHostLogging() {
   parked.watched =
       InModule(parked.function) &&
       platform::WatchModuleStay(AddressOf(parked.function.callback), parked.function.module);
+  g_moduleFunctionParked.store(parked.watched, std::memory_order_release);
   const LevelWord before = ChangeLevel(kFreshLoadLevel);
   parked.level_change = ChangeOf(before) + 1;
   parked.level = LevelOf(before);
@@ -115,10 +121,15 @@ void ParkHostLogging() {
   PublishLevel();
 }
 
+void WaitForUnloadsBeforeResume() {
+  if (g_moduleFunctionParked.load(std::memory_order_acquire)) platform::WaitForLoadsAndUnloads();
+}
+
 void ResumeHostLogging(bool descriptor_requested) {
   Parked& parked = g_parked.Get();
   if (!parked.parked) return;
   parked.parked = false;
+  g_moduleFunctionParked.store(false, std::memory_order_release);
   CHostLogSink& sink = CHostLogSink::Instance();
   const bool comes_back = ParkedComesBack(parked, descriptor_requested);
   const HostLogFunction function = std::move(parked.function);

@@ -30,12 +30,22 @@ void PrepareLoggersForInstance();
 // unloaded. So while no host uses it, it holds them aside and runs as a fresh load does,
 // and it brings them back by what the loader tells of the function's module when use
 // begins again. The caller runs these one at a time (the library's lock); they ask the
-// loader nothing that waits for a thread inside it (platform/module_stay.h).
+// loader nothing that waits for a thread inside it (platform/module_stay.h). The
+// loader's facts show no unload that is still under way, so before it takes that lock,
+// the caller that may resume waits for the loader (WaitForUnloadsBeforeResume).
 //
 // [control-thread] The host's use has ended: the host's log function and level are set
 // aside; the sink calls no host function and both loggers run at 4 ("INFO"). The loader
 // watches the function's module from here on.
 void ParkHostLogging();
+// [control-thread] Before the library's lock, in a call that may resume: when a function
+// that lies in a module is parked (so no host uses the library), waits until no load or
+// unload that is under way in the process is still running, so that the resume's facts
+// show an unload of that module that began before this call; otherwise returns at once
+// (one atomic load). Takes no lock of the library's: a thread inside the loader may
+// write lines, or end and begin a use, while this one waits for it; one that gets here
+// itself does not wait for its own thread.
+void WaitForUnloadsBeforeResume();
 // [control-thread] Use begins again. The parked function and level come back together,
 // each unless the host handed in a new one meanwhile, when the loader's facts show that
 // the function's module stayed loaded since the park; when they do not (it was unloaded,

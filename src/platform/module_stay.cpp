@@ -6,6 +6,7 @@ namespace platform {
 namespace {
 std::atomic<bool (*)(const void*, const CodeModule&)> g_watchOverride{nullptr};
 std::atomic<bool (*)(const void*)> g_stayedOverride{nullptr};
+std::atomic<LoaderWaitHook> g_loaderWaitHook{nullptr};
 }  // namespace
 
 bool WatchModuleStay(const void* address, const CodeModule& module) {
@@ -16,6 +17,15 @@ bool WatchModuleStay(const void* address, const CodeModule& module) {
 bool ModuleStayed(const void* address) {
   const auto stayed = g_stayedOverride.load(std::memory_order_acquire);
   return stayed ? stayed(address) : NativeModuleStayed(address);
+}
+
+void WaitForLoadsAndUnloads() {
+  if (const LoaderWaitHook hook = g_loaderWaitHook.load(std::memory_order_acquire)) hook();
+  NativeWaitForLoadsAndUnloads();
+}
+
+LoaderWaitHook SetLoaderWaitHookForTesting(LoaderWaitHook hook) {
+  return g_loaderWaitHook.exchange(hook, std::memory_order_acq_rel);
 }
 
 ModuleStayQueries SetModuleStayQueriesForTesting(ModuleStayQueries queries) {

@@ -81,6 +81,10 @@ extern "C" {
 int plugqrnl_StaticInit(void) {
   return CatchFrame("StaticInit", 0, [] {
     if (platform::ProcessEnding()) return 0;
+    // With a function of the host's parked: the host may have begun to unload its module
+    // on another thread, which the loader shows only once done. Before the lock, which a
+    // thread inside that unload may take (writing a line, ending or beginning a use).
+    WaitForUnloadsBeforeResume();
     std::lock_guard<std::recursive_mutex> lock(g_library.mutex);
     if (++g_library.static_init_count == 1) {
       // The host's use begins: what it handed in before its use last ended comes back

@@ -9,10 +9,7 @@
 // whose module is gone ends its process). The log functions live in modules of the
 // test's own (host_log_module.c, and its twin, a second file of the same layout), in
 // this program, or in memory made at run time, as a runtime makes for a callback.
-//
-// "Keeps its lines and level": after the last StaticInit, CheckCompatibility's line of
-// level 9 reaches the function. "A fresh load": the gone function is never called, and
-// the plug-in runs at 4 until the host sets a level.
+// log_use.h says what "keeps its lines and level" and "a fresh load" check.
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -20,16 +17,14 @@
 
 #include "load_cycles/child_process.h"
 #include "load_cycles/load_host.h"
+#include "load_cycles/log_use.h"
 #include "platform/code_module.h"
 
 namespace loadhost {
 
 namespace {
 
-constexpr const char* kHostFamilyLine = "Host family 1 accepted";  // level 9
 constexpr auto kRowDeadline = std::chrono::seconds(60);
-constexpr const char* kLogModule = "host_log_module";
-constexpr const char* kTwinModule = "host_log_module_twin";
 
 #ifdef _WIN32
 // The loader tells of every unload; on Linux a module loaded after both the plug-in and
@@ -38,12 +33,6 @@ constexpr bool kEveryModuleCanBePlaced = true;
 #else
 constexpr bool kEveryModuleCanBePlaced = false;
 #endif
-
-// A log function and the count of CheckCompatibility's lines of level 9 it received.
-struct LogTarget {
-  HostLogCallback log = nullptr;
-  long (*family_lines)() = nullptr;
-};
 
 // The host's log function in this program itself.
 std::atomic<long> g_program_family_lines{0};
@@ -54,93 +43,8 @@ void ProgramLog(std::int32_t, const char* text) {
 long ProgramFamilyLines() { return g_program_family_lines.load(); }
 constexpr LogTarget kProgramLog{&ProgramLog, &ProgramFamilyLines};
 
-// The host's log module, loaded from beside this program.
-class LogModule {
- public:
-  LogModule() = default;
-  LogModule(const LogModule&) = delete;
-  LogModule& operator=(const LogModule&) = delete;
-  ~LogModule() { Unload(); }
-
-  // `name` without its extension: kLogModule or kTwinModule.
-  bool Load(const std::string& name, std::string& error) {
-    file_ = ExecutableFolder() / (name + std::filesystem::path(kPluginFile).extension().string());
-    library_ = OpenLibrary(file_, error);
-    if (library_ == nullptr) return false;
-    log = reinterpret_cast<HostLogCallback>(LibraryExport(library_, "host_module_log"));
-    lines_ = reinterpret_cast<long (*)()>(LibraryExport(library_, "host_module_lines"));
-    family_lines_ = reinterpret_cast<long (*)()>(LibraryExport(library_, "host_module_family_lines"));
-    if (log && lines_ && family_lines_) return true;
-    error = "the host's log module " + file_.string() + " has not its three functions";
-    return false;
-  }
-  // Loads `name` where a module unloaded before was, at `base`: the loader reuses the
-  // range (glibc) or the image's preferred base (Windows). False when it did not.
-  bool LoadAt(const std::string& name, std::uintptr_t base, std::string& error) {
-    if (!Load(name, error)) return false;
-    if (Base() == base) return true;
-    error = "the loader put " + file_.filename().string() +
-            " elsewhere than the module unloaded before it";
-    return false;
-  }
-  // Unloads the module; false when it is still loaded afterwards.
-  bool Unload() {
-    if (library_ == nullptr) return true;
-    CloseLibrary(library_);
-    library_ = nullptr;
-    return !IsLoaded(file_);
-  }
-  long Lines() const { return lines_(); }
-  LogTarget Target() const { return {log, family_lines_}; }
-  std::uintptr_t Base() const {
-    return platform::NativeModuleOfAddress(reinterpret_cast<const void*>(log)).base;
-  }
-
-  HostLogCallback log = nullptr;
-
- private:
-  std::filesystem::path file_;
-  void* library_ = nullptr;
-  long (*lines_)() = nullptr;
-  long (*family_lines_)() = nullptr;
-};
-
 VORTAN_Plugin_Init_Fn InitExport(const Plugin& plugin) {
   return reinterpret_cast<VORTAN_Plugin_Init_Fn>(LibraryExport(plugin.library, "VORTAN_Plugin_Init"));
-}
-
-// One bracket: whether CheckCompatibility's line of level 9 reached `target`.
-bool LineArrives(const PluginDescriptor& d, const LogTarget& target) {
-  const long before = target.family_lines();
-  const bool initialised = d.StaticInit() == 1;
-  CheckAcceptedHost(d);
-  d.StaticExit();
-  return initialised && target.family_lines() > before;
-}
-
-// A host's use with its function at level 10: connect, one bracket. False when its line
-// did not arrive.
-bool UseOnce(const PluginDescriptor& d, const LogTarget& target, std::string& error) {
-  d.SetLogLevel(10);
-  d.SetLoggerCallback(target.log);
-  if (LineArrives(d, target)) return true;
-  error = "the host's function received no line while connected";
-  return false;
-}
-
-// After a host's function went: the host connects a new one and must find a fresh
-// load's level, 4, until it sets one.
-std::string RunsAsAFreshLoad(const PluginDescriptor& d) {
-  ClearHostLog();
-  d.SetLoggerCallback(&HostLog);
-  CheckAcceptedHost(d);
-  const bool fresh_level = !HostLogContains(kHostFamilyLine);
-  d.SetLogLevel(10);
-  CheckAcceptedHost(d);
-  const bool new_level = HostLogContains(kHostFamilyLine);
-  d.SetLoggerCallback(nullptr);
-  if (!fresh_level) return "the level of the host's first life was still in force";
-  return new_level ? "" : "the level set anew was not applied";
 }
 
 // First life of the patterns that unload: the host's function in its module, one
@@ -164,10 +68,13 @@ enum class LogHome {
   kModuleAfterEncoder,  // a module loaded after the first use loaded the encoder library
   kProgram,             // the program itself
 };
+// What sits in a namespace of its own (dlmopen, Linux): nothing, the plug-in, or the
+// host's log module.
+enum class Apart { kNothing, kPlugin, kLogModule };
 // What happens in the same process between the two brackets: nothing, or a scan (its
 // own load of the plug-in and its descriptor; it connects nothing) that also brackets,
-// or that loads and unloads another library.
-enum class Between { kNothing, kScan, kScanBrackets, kScanUnloads };
+// or that loads and unloads another library, or that meets a library that fails to load.
+enum class Between { kNothing, kScan, kScanBrackets, kScanUnloads, kScanFailsToLoad };
 
 bool Scan(Between between, const Options& options, std::string& error) {
   Plugin scan;
@@ -181,22 +88,39 @@ bool Scan(Between between, const Options& options, std::string& error) {
     if (!other.Load(kTwinModule, error)) return false;
     if (!other.Unload()) error = "the library the scan loaded is still loaded";
   }
+  if (between == Between::kScanFailsToLoad) {
+    std::string expected;
+    if (void* broken = OpenLibrary(LibraryBesideThisProgram("broken_module"), expected)) {
+      CloseLibrary(broken);
+      error = "the broken library loaded";
+    }
+  }
   UnloadPlugin(scan);
   return error.empty();
 }
 
+bool LoadHostsPlugin(Apart apart, const Options& options, Plugin& plugin, std::string& error) {
+#ifndef _WIN32
+  if (apart == Apart::kPlugin)
+    return AttachPlugin(OpenLibraryInOwnNamespace(options.source / kPluginFile, error), plugin, error);
+#endif
+  (void)apart;
+  return LoadPlugin(options.source / kPluginFile, plugin, error);
+}
+
 // One host, one load, two brackets; maybe VORTAN_Plugin_Init before each. `kept`: whether
 // the function must come back for the second; when not, the plug-in runs as a fresh load.
-std::string BracketTwice(bool init_before_each, Between between, LogHome home, bool kept,
-                         const Options& options) {
+std::string BracketTwice(bool init_before_each, Between between, LogHome home, Apart apart,
+                         bool kept, const Options& options) {
   Plugin host;
   LogModule module;
   std::string error;
-  if (!LoadPlugin(options.source / kPluginFile, host, error)) return error;
+  if (!LoadHostsPlugin(apart, options, host, error)) return error;
   const PluginDescriptor& d = *host.d;
   if (home == LogHome::kModuleAfterEncoder && d.StaticInit() != 1) return "StaticInit failed";
   if (home == LogHome::kModuleAfterEncoder) d.StaticExit();
-  if (home != LogHome::kProgram && !module.Load(kLogModule, error)) return error;
+  if (home != LogHome::kProgram && !module.Load(kLogModule, error, apart == Apart::kLogModule))
+    return error;
   const LogTarget target = home == LogHome::kProgram ? kProgramLog : module.Target();
   const VORTAN_Plugin_Init_Fn init = InitExport(host);
   if (init_before_each) init();
@@ -293,14 +217,13 @@ std::string RuntimeFunction(bool init_between, const Options& options) {
 #ifndef _WIN32
 // The plug-in in a namespace of its own (dlmopen), the host's log module in the
 // program's; the module is unloaded after the last StaticExit and loaded again at its
-// base. The plug-in cannot place an object of another namespace: never calls it.
+// base. Something was unloaded, and the plug-in cannot place an object of another
+// namespace: it never calls it.
 std::string OwnNamespace(const Options& options) {
   Plugin plugin;
   LogModule module;
   std::string error;
-  if (!AttachPlugin(OpenLibraryInOwnNamespace(options.source / kPluginFile, error), plugin,
-                    error) ||
-      !module.Load(kLogModule, error))
+  if (!LoadHostsPlugin(Apart::kPlugin, options, plugin, error) || !module.Load(kLogModule, error))
     return error;
   const std::uintptr_t base = module.Base();
   if (!UseOnce(*plugin.d, module.Target(), error)) return error;
@@ -329,22 +252,28 @@ const std::vector<RowCase>& Rows() {
   using std::bind_front;
   static const std::vector<RowCase> rows{
       {"bracket-twice", "keeps its lines and level",
-       bind_front(BracketTwice, false, Between::kNothing, LogHome::kModule, true)},
+       bind_front(BracketTwice, false, Between::kNothing, LogHome::kModule, Apart::kNothing, true)},
       {"init-before-each-bracket", "keeps its lines and level",
-       bind_front(BracketTwice, true, Between::kNothing, LogHome::kModule, true)},
+       bind_front(BracketTwice, true, Between::kNothing, LogHome::kModule, Apart::kNothing, true)},
       {"scan-reads-descriptor", "the host keeps its lines",
-       bind_front(BracketTwice, false, Between::kScan, LogHome::kModule, true)},
+       bind_front(BracketTwice, false, Between::kScan, LogHome::kModule, Apart::kNothing, true)},
       {"scan-brackets", "the host keeps its lines",
-       bind_front(BracketTwice, false, Between::kScanBrackets, LogHome::kModule, true)},
+       bind_front(BracketTwice, false, Between::kScanBrackets, LogHome::kModule, Apart::kNothing, true)},
       {"program-function-scan-unloads", "keeps its lines and level",
-       bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kProgram, true)},
+       bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kProgram, Apart::kNothing, true)},
       {"kept-module-scan-unloads", "keeps its lines and level",
-       bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kModule, true)},
+       bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kModule, Apart::kNothing, true)},
       {"module-after-encoder-scan-unloads",
        kEveryModuleCanBePlaced ? "keeps its lines and level"
                                : "cannot be placed: dropped, starts at INFO",
        bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kModuleAfterEncoder,
-                  kEveryModuleCanBePlaced)},
+                  Apart::kNothing, kEveryModuleCanBePlaced)},
+      // A failed load counts as an unload on Linux.
+      {"module-after-encoder-scan-fails-to-load",
+       kEveryModuleCanBePlaced ? "keeps its lines and level"
+                               : "cannot be placed: dropped, starts at INFO",
+       bind_front(BracketTwice, true, Between::kScanFailsToLoad, LogHome::kModuleAfterEncoder,
+                  Apart::kNothing, kEveryModuleCanBePlaced)},
       {"reload-check-first", "calls nothing old, starts at INFO",
        bind_front(Reload, false, nullptr)},
       {"reload-static-init-first", "calls nothing old, starts at INFO",
@@ -362,8 +291,14 @@ const std::vector<RowCase>& Rows() {
       {"runtime-function-same-load", "comes back", bind_front(RuntimeFunction, false)},
       {"runtime-function-after-init", "is dropped, starts at INFO",
        bind_front(RuntimeFunction, true)},
+      {"module-unloaded-during-static-init", "the function is not called, starts at INFO",
+       UnloadDuringStaticInit},
 #ifndef _WIN32
       {"own-namespace-module-reloaded", "never calls the function, starts at INFO", OwnNamespace},
+      {"own-namespace-program-function", "keeps its lines and level",
+       bind_front(BracketTwice, false, Between::kNothing, LogHome::kProgram, Apart::kPlugin, true)},
+      {"log-module-own-namespace", "keeps its lines and level",
+       bind_front(BracketTwice, false, Between::kNothing, LogHome::kModule, Apart::kLogModule, true)},
 #endif
   };
   return rows;

@@ -42,6 +42,10 @@ bool FakeStayed(const void* address) {
   return g_stayed;
 }
 
+// How often the library was about to wait for the loader.
+std::atomic<int> g_loader_waits{0};
+void CountLoaderWait() { g_loader_waits.fetch_add(1); }
+
 const platform::CodeModule kHostModule{0x7f0000000000};
 const platform::CodeModule kNoModule{};
 const void* const kCountLine = reinterpret_cast<const void*>(&CountLine);
@@ -51,6 +55,7 @@ class ParkedLogging : public ::testing::Test {
   ParkedLogging() : saved_level_(GetSavedLogLevel()) {
     platform::SetModuleQueryForTesting(&FakeQuery);
     platform::SetModuleStayQueriesForTesting({&FakeWatch, &FakeStayed});
+    platform::SetLoaderWaitHookForTesting(&CountLoaderWait);
     g_watch_begins = g_stayed = true;
   }
   ~ParkedLogging() override {
@@ -58,6 +63,7 @@ class ParkedLogging : public ::testing::Test {
     SetLogLevel(saved_level_);
     platform::SetModuleQueryForTesting(nullptr);
     platform::SetModuleStayQueriesForTesting({});
+    platform::SetLoaderWaitHookForTesting(nullptr);
   }
   // Whether a line of level 9 reaches the function.
   static bool LineArrives() {
@@ -113,6 +119,39 @@ TEST_F(ParkedLogging, TheFunctionAndLevelComeBackOnlyWhenTheLoaderShowsItsModule
     EXPECT_EQ(g_stay_questions, in_module && c.watch_begins ? 1 : 0);
     EXPECT_EQ(g_asked_address, g_stay_questions != 0 ? kCountLine : nullptr);
     InstallHostLogCallback(nullptr);
+  }
+}
+
+// The loader shows an unload only once it is done, so a resume is preceded by a wait for
+// the loader; only where the wait can change the answer: a function of a module parked
+// under the loader's watch. Nothing parked, or the use begun again, never waits.
+TEST_F(ParkedLogging, OnlyAWatchedFunctionOfAModuleMakesTheResumeWaitForTheLoader) {
+  const struct {
+    const char* name;
+    bool connected;
+    platform::CodeModule at_connect;
+    bool watch_begins;
+    bool waits;
+  } cases[] = {
+      {"a function of a module", true, kHostModule, true, true},
+      {"its module gone before the park", true, kHostModule, false, false},
+      {"memory a runtime made", true, kNoModule, true, false},
+      {"no function, a level", false, kHostModule, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_module = c.at_connect;
+    g_watch_begins = c.watch_begins;
+    InstallHostLogCallback(c.connected ? &CountLine : nullptr);
+    g_loader_waits = 0;
+    WaitForUnloadsBeforeResume();  // in use: nothing parked
+    EXPECT_EQ(g_loader_waits.load(), 0);
+    ParkHostLogging();
+    WaitForUnloadsBeforeResume();
+    EXPECT_EQ(g_loader_waits.load(), c.waits ? 1 : 0);
+    ResumeHostLogging(false);
+    WaitForUnloadsBeforeResume();
+    EXPECT_EQ(g_loader_waits.load(), c.waits ? 1 : 0);
   }
 }
 

@@ -70,16 +70,16 @@ void Run(Walk& walk) { dl_iterate_phdr(&Visit, &walk); }
 
 void PrepareModuleStayWatch() {}
 
-bool NativeWatchModuleStay(const void* address, const CodeModule&) {
+bool NativeWatchModuleStay(const void*, const CodeModule&) {
   // Which module holds the address was found when the function was handed in, and its
   // owner keeps it loaded until the span begins; from here on only the loader's counts
-  // tell. The libraries counted are those loaded before the span.
+  // tell, and they count for every namespace, the module's in or not in this one's
+  // list. The libraries counted are those loaded before the span.
   g_watching.store(false);
   Walk walk;
-  walk.function = reinterpret_cast<std::uintptr_t>(address);
   const std::size_t libraries = g_libraryCount.load();
   Run(walk);
-  if (!walk.counted || walk.function_at < 0) return false;
+  if (!walk.counted) return false;
   g_subsAtWatch.store(walk.subs);
   g_librariesAtWatch.store(libraries);
   g_watching.store(true);
@@ -97,12 +97,22 @@ bool NativeModuleStayed(const void* address) {
     if (const std::uintptr_t inside = g_libraries[i].load())
       walk.anchors[walk.anchor_count++] = inside;
   Run(walk);
-  if (!walk.counted || walk.function_at < 0) return false;
-  // Nothing unloaded at all; or an object loaded before one that never unloads and was
-  // there before the span (or that one itself), so it has been there since: an object
-  // loaded again would come after both. The list is the caller's namespace's: the main
-  // program, first in its own, counts so; an object of another namespace is not in it.
-  return walk.subs == g_subsAtWatch.load() || walk.function_at <= walk.last_anchor_at;
+  if (!walk.counted) return false;
+  // Nothing unloaded at all, in any namespace; or an object loaded before one that
+  // never unloads and was there before the span (or that one itself), so it has been
+  // there since: an object loaded again would come after both. The list is the caller's
+  // namespace's: the main program, first in its own, counts so; an object of another
+  // namespace is not in it and cannot be placed.
+  if (walk.subs == g_subsAtWatch.load()) return true;
+  return walk.function_at >= 0 && walk.function_at <= walk.last_anchor_at;
+}
+
+void NativeWaitForLoadsAndUnloads() {
+  // dladdr takes the loader's load lock, which dlopen and dlclose hold from start to
+  // end, and which is recursive: a constructor or destructor that gets here does not
+  // wait for its own thread. Any address serves; the answer is not needed.
+  Dl_info ignored{};
+  dladdr(reinterpret_cast<const void*>(&NativeWaitForLoadsAndUnloads), &ignored);
 }
 
 void NoteLibraryLoadedForGood(void* library) {
