@@ -128,7 +128,8 @@ void CEncoderManager::CreateEncoder(std::unique_lock<std::mutex>* stage_lock) {
 }
 
 bool CEncoderManager::BeginCreate() {
-  if (encoder_ || creating_ || !library_->loaded || !audio_received_.load(std::memory_order_acquire))
+  if (encoder_ || creating_ || !library_->loaded ||
+      !audio_received_.load(std::memory_order_acquire))
     return false;
   creating_ = true;
   // Refusals are tried again, so only the first of a series warns.

@@ -14,7 +14,8 @@ void AbiHostServices::FailCreate(std::size_t offset) { fake_->FailCreate(offset)
 std::vector<int> AbiHostServices::Live(std::size_t offset) const { return fake_->Live(offset); }
 bool AbiHostServices::Tick(int id) { return fake_->Tick(id); }
 bool AbiHostServices::TickAside(int id) { return fake_->TickAside(id); }
-bool AbiHostServices::WaitTicksAside(int id, int still_running, std::chrono::milliseconds deadline) {
+bool AbiHostServices::WaitTicksAside(int id, int still_running,
+                                     std::chrono::milliseconds deadline) {
   return fake_->WaitTicksAside(id, still_running, deadline);
 }
 int AbiHostServices::Notify(int kind, const std::u16string& path) {

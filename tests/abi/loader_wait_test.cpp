@@ -25,11 +25,14 @@ std::atomic<bool> g_other_thread_done{false};
 // loader may do: a use ended and begun again, and a line.
 void OnLoaderWait() {
   if (g_about_to_wait.fetch_add(1) != 0) return;  // the other thread's own wait
-  g_other_thread_done = FinishesWithin(kHangDeadline, [] {
-    plugqrnl_StaticInit();
-    LOGM(LL_INFO, "a line while another thread waits for the loader");
-    plugqrnl_StaticExit();
-  }, [] {});
+  g_other_thread_done = FinishesWithin(
+      kHangDeadline,
+      [] {
+        plugqrnl_StaticInit();
+        LOGM(LL_INFO, "a line while another thread waits for the loader");
+        plugqrnl_StaticExit();
+      },
+      [] {});
 }
 
 TEST(LibraryLoaderWait, AStaticInitWaitsForTheLoaderHoldingNoLockOfTheLibraryConcurrent) {

@@ -71,7 +71,8 @@ TEST_F(AbiRetry, ASlowRefusalHoldsUpNoClientAndAStopWaitsForOneAttempt) {
   }
   EXPECT_TRUE(host.WaitTicksAside(timer, 1, kHangDeadline)) << "a tick waited for the attempt";
   std::string status;
-  EXPECT_TRUE(FinishesWithin(kHangDeadline, [&] { status = Status(); }, [] { qrnlTestHoldCalls(0); }))
+  EXPECT_TRUE(FinishesWithin(
+      kHangDeadline, [&] { status = Status(); }, [] { qrnlTestHoldCalls(0); }))
       << "a client waited for the attempt in the library";
   EXPECT_EQ(qrnlTestHeldCalls(), 1);
   EXPECT_EQ(status.rfind(R"({"get":)", 0), 0u) << status;
@@ -99,7 +100,8 @@ TEST_F(AbiRetry, ADestinationRefusedAtTheStartIsAddedOnceTheLibraryTakesIt) {
   qrnlTestSetFailures(0);
   // The retry comes about a second after the last attempt, on the host's real clock.
   const auto end = std::chrono::steady_clock::now() + kHangDeadline;
-  while (Status().find(kRefusedText) != std::string::npos && std::chrono::steady_clock::now() < end) {
+  while (Status().find(kRefusedText) != std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
     Audio();
     ASSERT_TRUE(host.Tick(timer));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -109,9 +111,9 @@ TEST_F(AbiRetry, ADestinationRefusedAtTheStartIsAddedOnceTheLibraryTakesIt) {
   const std::optional<std::vector<unsigned char>> datagram = rx.Receive();
   ASSERT_TRUE(datagram.has_value());
   EXPECT_TRUE(ParseStandinDatagram(*datagram).has_value());
-  EXPECT_EQ(log.Count("Encoder added the destination 127.0.0.1:" + std::to_string(rx.Port()) +
-                      " after "),
-            1u);
+  EXPECT_EQ(
+      log.Count("Encoder added the destination 127.0.0.1:" + std::to_string(rx.Port()) + " after "),
+      1u);
 }
 
 }  // namespace

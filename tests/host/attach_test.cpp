@@ -51,9 +51,10 @@ class AttachTest : public ProcessingTest {
 
   // Sets destination 0 on, to the receiver's port.
   void DestinationTo(const UdpReceiver& rx) {
-    ASSERT_EQ(Ask(a, R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"127.0.0.1","port":)" +
-                         std::to_string(rx.Port()) + "}]}}}}"),
-              R"({"OK":{"command":"set"}})");
+    ASSERT_EQ(
+        Ask(a, R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"127.0.0.1","port":)" +
+                   std::to_string(rx.Port()) + "}]}}}}"),
+        R"({"OK":{"command":"set"}})");
   }
   // How many journal lines begin with `call` while `step` runs.
   static std::size_t CallsDuring(const std::string& call, const std::function<void()>& step) {
@@ -178,8 +179,9 @@ TEST_F(AttachTest, ARefusedCreateIsTriedAgainOnceASecondWhileAudioArrives) {
 // while it runs; the next retry counts from its end; and a restart asked for
 // meanwhile follows it at once, not spaced like a retry.
 TEST_F(AttachTest, ASlowRefusalHoldsNoSettingsAndTheNextRetryCountsFromItsEnd) {
-  ASSERT_EQ(Ask(a, R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"192.0.2.1"}]}}}})"),
-            R"({"OK":{"command":"set"}})");
+  ASSERT_EQ(
+      Ask(a, R"({"set":{"settings":{"targets":{"dests":[{"on":true,"host":"192.0.2.1"}]}}}})"),
+      R"({"OK":{"command":"set"}})");
   Attach();
   Ask(a, R"({"get":null})");  // lists the interfaces, once, through a temporary instance
   qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
@@ -249,7 +251,8 @@ TEST_F(AttachTest, ARefusedDestinationIsTriedAgainUntilTheLibraryTakesIt) {
   Attach();
   qrnlTestSetFailures(QRNL_TEST_REFUSE_ADD);
   LogCapture log(LL_INFO);
-  const std::string refused_line = "Encoder refused the destination 127.0.0.1:" + std::to_string(rx.Port());
+  const std::string refused_line =
+      "Encoder refused the destination 127.0.0.1:" + std::to_string(rx.Port());
   auto adds = [this] { return CallsDuring("AddDestination", [this] { ChunkAndTick(); }); };
   EXPECT_EQ(adds(), 1u);  // the deferred start makes the encoder; the library refuses
   EXPECT_NE(Ask(a, R"({"get":{"vu":null}})").find(kRefusedText), std::string::npos);
@@ -271,8 +274,8 @@ TEST_F(AttachTest, ARefusedDestinationIsTriedAgainUntilTheLibraryTakesIt) {
   qrnlTestSetFailures(0);
   clock.Advance(CCloudProcessing::kRetryIntervalNs);
   EXPECT_EQ(adds(), 1u);
-  EXPECT_EQ(log.CountContaining("Encoder added the destination 127.0.0.1:" + std::to_string(rx.Port()) +
-                                " after 4 refusal(s)"),
+  EXPECT_EQ(log.CountContaining("Encoder added the destination 127.0.0.1:" +
+                                std::to_string(rx.Port()) + " after 4 refusal(s)"),
             1u);
   Chunk();
   const std::optional<std::vector<unsigned char>> datagram = rx.Receive();

@@ -13,5 +13,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
 #else
 extern int broken_module_needs_this(void);
 
-__attribute__((visibility("default"))) int broken_module_entry(void) { return broken_module_needs_this(); }
+__attribute__((visibility("default"))) int broken_module_entry(void) {
+  return broken_module_needs_this();
+}
 #endif

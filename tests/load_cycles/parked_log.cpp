@@ -102,7 +102,8 @@ bool Scan(Between between, const Options& options, std::string& error) {
 bool LoadHostsPlugin(Apart apart, const Options& options, Plugin& plugin, std::string& error) {
 #ifndef _WIN32
   if (apart == Apart::kPlugin)
-    return AttachPlugin(OpenLibraryInOwnNamespace(options.source / kPluginFile, error), plugin, error);
+    return AttachPlugin(OpenLibraryInOwnNamespace(options.source / kPluginFile, error), plugin,
+                        error);
 #endif
   (void)apart;
   return LoadPlugin(options.source / kPluginFile, plugin, error);
@@ -258,11 +259,14 @@ const std::vector<RowCase>& Rows() {
       {"scan-reads-descriptor", "the host keeps its lines",
        bind_front(BracketTwice, false, Between::kScan, LogHome::kModule, Apart::kNothing, true)},
       {"scan-brackets", "the host keeps its lines",
-       bind_front(BracketTwice, false, Between::kScanBrackets, LogHome::kModule, Apart::kNothing, true)},
+       bind_front(BracketTwice, false, Between::kScanBrackets, LogHome::kModule, Apart::kNothing,
+                  true)},
       {"program-function-scan-unloads", "keeps its lines and level",
-       bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kProgram, Apart::kNothing, true)},
+       bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kProgram, Apart::kNothing,
+                  true)},
       {"kept-module-scan-unloads", "keeps its lines and level",
-       bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kModule, Apart::kNothing, true)},
+       bind_front(BracketTwice, true, Between::kScanUnloads, LogHome::kModule, Apart::kNothing,
+                  true)},
       {"module-after-encoder-scan-unloads",
        kEveryModuleCanBePlaced ? "keeps its lines and level"
                                : "cannot be placed: dropped, starts at INFO",
@@ -298,7 +302,8 @@ const std::vector<RowCase>& Rows() {
       {"own-namespace-program-function", "keeps its lines and level",
        bind_front(BracketTwice, false, Between::kNothing, LogHome::kProgram, Apart::kPlugin, true)},
       {"log-module-own-namespace", "keeps its lines and level",
-       bind_front(BracketTwice, false, Between::kNothing, LogHome::kModule, Apart::kLogModule, true)},
+       bind_front(BracketTwice, false, Between::kNothing, LogHome::kModule, Apart::kLogModule,
+                  true)},
 #endif
   };
   return rows;

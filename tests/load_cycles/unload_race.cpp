@@ -63,8 +63,9 @@ std::string UnloadDuringStaticInit(const Options& options) {
   Plugin plugin;
   LogModule module;
   std::string error;
-  if (!LoadPlugin(options.source / (kSeamsPlugin + std::filesystem::path(kPluginFile).extension().string()),
-                  plugin, error) ||
+  if (!LoadPlugin(
+          options.source / (kSeamsPlugin + std::filesystem::path(kPluginFile).extension().string()),
+          plugin, error) ||
       !module.Load(kLogModule, error))
     return error;
   const auto on_loader_wait = reinterpret_cast<void (*)(void (*)())>(

@@ -10,8 +10,8 @@ namespace {
 
 std::mutex g_mutex;
 std::condition_variable g_changed;
-unsigned g_held = 0;   // the held kinds; under g_mutex
-int g_waiting = 0;     // calls waiting now; under g_mutex
+unsigned g_held = 0;  // the held kinds; under g_mutex
+int g_waiting = 0;    // calls waiting now; under g_mutex
 
 constexpr std::chrono::seconds kLongestHold{60};
 

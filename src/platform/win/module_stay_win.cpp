@@ -51,7 +51,8 @@ Function NtdllFunction(HMODULE ntdll, const char* name) {
 // The notices and the loader's lock: the watch needs both, or it never begins.
 bool RegisterForDllNotices() {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  const auto registerNotices = NtdllFunction<RegisterDllNoticesFn>(ntdll, "LdrRegisterDllNotification");
+  const auto registerNotices =
+      NtdllFunction<RegisterDllNoticesFn>(ntdll, "LdrRegisterDllNotification");
   const auto lockLoader = NtdllFunction<LockLoaderFn>(ntdll, "LdrLockLoaderLock");
   const auto unlockLoader = NtdllFunction<UnlockLoaderFn>(ntdll, "LdrUnlockLoaderLock");
   if (registerNotices == nullptr || lockLoader == nullptr || unlockLoader == nullptr) return false;
@@ -65,7 +66,8 @@ bool RegisterForDllNotices() {
 bool ImageHolds(const void* address, std::uintptr_t base) {
   MEMORY_BASIC_INFORMATION region{};
   return VirtualQuery(address, &region, sizeof region) == sizeof region &&
-         region.Type == MEM_IMAGE && reinterpret_cast<std::uintptr_t>(region.AllocationBase) == base;
+         region.Type == MEM_IMAGE &&
+         reinterpret_cast<std::uintptr_t>(region.AllocationBase) == base;
 }
 
 }  // namespace
