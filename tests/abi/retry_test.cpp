@@ -18,12 +18,6 @@ namespace {
 constexpr std::size_t kTimers = 0x48;
 constexpr const char* kRefusedText = "Encoder refused the destination (queue full?)";
 
-std::size_t Journaled(const std::string& prefix) {
-  std::size_t count = 0;
-  for (const std::string& line : StandinJournal()) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
-  return count;
-}
-
 class AbiRetry : public AbiTest {
  protected:
   AbiRetry() { qrnlTestReset(); }
@@ -80,7 +74,7 @@ TEST_F(AbiRetry, ASlowRefusalHoldsUpNoClientAndAStopWaitsForOneAttempt) {
     HeldWork stop([&] { d.StopUpdate(instance); });
   }
   EXPECT_TRUE(host.Live(kTimers).empty());
-  EXPECT_EQ(Journaled("CreateInstance"), 1u);
+  EXPECT_EQ(StandinJournalCount("CreateInstance"), 1u);
   EXPECT_EQ(log.Count("unexpected"), 0u);
 }
 
@@ -94,7 +88,7 @@ TEST_F(AbiRetry, ADestinationRefusedAtTheStartIsAddedOnceTheLibraryTakesIt) {
   const int timer = Start("127.0.0.1", rx.Port());
   Audio();
   ASSERT_TRUE(host.Tick(timer));
-  EXPECT_EQ(Journaled("AddDestination"), 1u);
+  EXPECT_EQ(StandinJournalCount("AddDestination"), 1u);
   EXPECT_NE(Status().find(kRefusedText), std::string::npos);
 
   qrnlTestSetFailures(0);

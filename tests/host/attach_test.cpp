@@ -60,7 +60,7 @@ class AttachTest : public ProcessingTest {
   static std::size_t CallsDuring(const std::string& call, const std::function<void()>& step) {
     qrnlTestClearJournal();
     step();
-    return Journaled(call);
+    return StandinJournalCount(call);
   }
   // A chunk, then one tick of the deferred-start timer on its thread.
   void ChunkAndTick() {
@@ -75,14 +75,6 @@ class AttachTest : public ProcessingTest {
     HeldWork tick([this] { EXPECT_TRUE(host.Tick(1)); });
     ASSERT_TRUE(CallsHeld(1));
     meanwhile();
-  }
-
-  // How many journal lines begin with `prefix`.
-  static std::size_t Journaled(const std::string& prefix) {
-    const std::vector<std::string> lines = StandinJournal();
-    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.rfind(prefix, 0) == 0;
-    }));
   }
 
   FakeHostServices host;
@@ -139,10 +131,8 @@ TEST_F(AttachTest, ARefusedCreateIsTriedAgainOnceASecondWhileAudioArrives) {
   qrnlTestSetFailures(QRNL_TEST_FAIL_CREATE);
   LogCapture log(LL_ERROR);
   // The attempts each step makes.
-  auto attempts = [this](const std::function<void()>& step) {
-    qrnlTestClearJournal();
-    step();
-    return Journaled("CreateInstance");
+  auto attempts = [](const std::function<void()>& step) {
+    return CallsDuring("CreateInstance", step);
   };
   auto chunk_and_tick = [this] {
     Chunk();
@@ -235,7 +225,7 @@ TEST_F(AttachTest, OverlappingTicksWaitForNoAttemptAndAStopOnlyForTheOneInFlight
   {
     HeldWork stop([this] { processing->DetachHost(); });
   }
-  EXPECT_EQ(Journaled("CreateInstance"), 1u);
+  EXPECT_EQ(StandinJournalCount("CreateInstance"), 1u);
   EXPECT_TRUE(host.Live(0x48).empty());
 }
 
@@ -299,7 +289,7 @@ TEST_F(AttachTest, AStopWhileARetryIsDueLeavesNoEncoder) {
   qrnlTestClearJournal();
   Chunk();
   processing.reset();
-  EXPECT_EQ(Journaled("CreateInstance"), 0u);
+  EXPECT_EQ(StandinJournalCount("CreateInstance"), 0u);
   EXPECT_EQ(qrnlTestLiveInstances(), 0);
 }
 
@@ -310,7 +300,7 @@ TEST_F(AttachTest, RequestsBeforeATickMergeIntoOneStart) {
   qrnlTestClearJournal();
   ASSERT_TRUE(host.Tick(1));
   const std::size_t configured = StandinJournal().size();
-  EXPECT_EQ(Journaled("CreateInstance"), 1u);
+  EXPECT_EQ(StandinJournalCount("CreateInstance"), 1u);
   ASSERT_TRUE(host.Tick(1));  // nothing pending: nothing done
   EXPECT_EQ(StandinJournal().size(), configured);
 }
@@ -322,7 +312,7 @@ TEST_F(AttachTest, RequestRaisedBeforeTheAttachRunsAtTheFirstTick) {
   EXPECT_FALSE(processing->GetOperatingState());
   ASSERT_TRUE(host.Tick(1));
   EXPECT_TRUE(processing->GetOperatingState());
-  EXPECT_EQ(Journaled("CreateInstance"), 1u);
+  EXPECT_EQ(StandinJournalCount("CreateInstance"), 1u);
 }
 
 TEST_F(AttachTest, UnreadHostValueAtAttachSetsTheEventOnce) {

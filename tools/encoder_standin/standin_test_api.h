@@ -115,3 +115,10 @@ inline std::vector<std::string> StandinJournal() {
     lines.push_back(text.substr(start, end - start));
   return lines;
 }
+
+// How many journal lines begin with `call` ("CreateInstance", "AddDestination", ...).
+inline std::size_t StandinJournalCount(const std::string& call) {
+  std::size_t count = 0;
+  for (const std::string& line : StandinJournal()) count += line.rfind(call, 0) == 0 ? 1 : 0;
+  return count;
+}
