@@ -35,7 +35,8 @@ class CHostLogSink final : public ILogSink {
   void Write(const CLogRecord& record) override;
 
   // [control-thread] Installs the host's log function and notes the module it lies in,
-  // readying the loader's watch of it (platform/module_stay.h). A parked function is
+  // readying the loader's watch of it unless that is the program (platform/module_stay.h,
+  // platform/code_module.h). A parked function is
   // dropped for good first, also by null. The same callback again changes nothing; null
   // silences the sink. A new non-null callback creates the main logger with `level` when
   // it is missing, makes this sink its only sink and starts the asynchronous logger when
