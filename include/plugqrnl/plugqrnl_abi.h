@@ -370,16 +370,16 @@ typedef struct PluginDescriptor {
    * Linux: the loader counts the unloads of the whole process, so a module stayed when
    * nothing at all was unloaded since that StaticExit, whatever its namespace (dlmopen);
    * otherwise only when it was loaded, in the plug-in's namespace, before the plug-in or
-   * before the encoder library (which the first StaticInit loads). A load that fails after the loader mapped the library counts as an
-   * unload there: a dlopen that fails on an undefined symbol, as when a scan meets a
-   * broken plug-in. So on Linux a log function in a module loaded after both, or in
-   * another namespace than the plug-in's, is dropped when anything was unloaded or failed
-   * to load in between, although its module stayed; connect it again after StaticInit.
-   * A function in no module (one a runtime made in memory, as ctypes or .NET make
-   * callbacks) cannot be watched: it and its level come back unless VORTAN_Plugin_Init
-   * was called since that StaticExit, as a host that loads the library again must; so
-   * does a level parked without a function. A function or level handed in meanwhile
-   * wins over the parked one.
+   * before the encoder library (which the first StaticInit loads). A load that fails
+   * after the loader mapped the library counts as an unload there: a dlopen that fails on
+   * an undefined symbol, as when a scan meets a broken plug-in. So on Linux a log
+   * function in a module loaded after both, or in another namespace than the plug-in's,
+   * is dropped when anything was unloaded or failed to load in between, although its
+   * module stayed; connect it again after StaticInit. A function in no module (one a
+   * runtime made in memory, as ctypes or .NET make callbacks) cannot be watched: it and
+   * its level come back unless VORTAN_Plugin_Init was called since that StaticExit, as a
+   * host that loads the library again must; so does a level parked without a function. A
+   * function or level handed in meanwhile wins over the parked one.
    * So StaticInit may take the loader's lock: the call that waits for it, and the call
    * that loads the encoder library. A host must not call StaticInit while it holds a
    * lock that code running inside a load or unload (a library's constructor or

@@ -96,8 +96,8 @@ bool LoadSeamsPlugin(const Options& options, Plugin& plugin, LoaderWaitHookSette
                      std::string& error);
 
 // Rows in files of their own: each returns the fault it found, or nothing.
-std::string UnloadDuringStaticInit(const Options& options);        // unload_race.cpp
-std::string ProgramFunctionUnderHostLock(const Options& options);  // busy_loader.cpp
+std::string UnloadDuringStaticInit(const Options& options);           // unload_race.cpp
+std::string ProgramFunctionUnderHostLock(const Options& options);     // busy_loader.cpp
 std::string ProgramFunctionWhileModulesLoad(const Options& options);  // busy_loader.cpp
 
 }  // namespace loadhost
