@@ -88,12 +88,13 @@ PLUGQRNL_STATIC_ASSERT(offsetof(PluginHostInfo, host_vars_compat) == 0x158, "Plu
  * no other thread may call StaticInit or StaticExit. None of the three waits for the
  * line it is delivering, but StaticInit and StaticExit take the library's lock, and a
  * thread inside one of them holds that lock while it waits for the line: both would
- * wait for ever. Three of the calls also ask the system's loader, which may make them
- * wait for a thread inside a load or unload: SetLoggerCallback with a function, a
- * StaticInit that raises the count from 0 while a function of a module is parked (see
- * StaticInit), and a StaticInit that loads the encoder library (the first, and later ones
- * while it is missing); so they may hang when such a thread (in a DllMain, or a library's
- * constructor or destructor) writes a line through the plug-in meanwhile. */
+ * wait for ever. Three of the calls also take the system's loader's lock, which may make
+ * them wait for a thread inside a load or unload: SetLoggerCallback with a function, a
+ * StaticInit that raises the count from 0 while a function of a module other than the
+ * program is parked, and a StaticInit that loads the encoder library (the first, and
+ * later ones while it is missing); see StaticInit. Called here, they hang when such a
+ * thread (in a DllMain, or a library's constructor or destructor) writes a line through
+ * the plug-in meanwhile: that line waits for the one this thread delivers. */
 typedef void (*HostLogCallback)(int32_t level, const char* text);
 
 /* ------------------------------------------------------------------------------------
@@ -352,31 +353,41 @@ typedef struct PluginDescriptor {
    * the first after every StaticExit that brought the count to 0) detects the CPU and
    * loads the encoder library. 1 ready, 0 failed. Call before CreateInstance3.
    * A call that raises the count from 0 first brings back what the last StaticExit
-   * parked, the log function and the level together, when the system's loader shows that
-   * the function's module stayed loaded since that StaticExit; otherwise both are
-   * forgotten for good and the library runs as a fresh load: no log function, level 4
-   * (INFO). A module unloaded and loaded again is a new module, even the same file at the
-   * same base: what its host set up in it is gone. The loader shows an unload only once
-   * it is done, so with a function of a module parked, such a call first waits until no
-   * load or unload that is under way in the process is still running (it takes the
-   * loader's lock for a moment: through dladdr on Linux, LdrLockLoaderLock on Windows),
-   * before it takes the library's lock: it may wait for a thread inside a load or unload,
-   * and that thread may write lines and call StaticInit and StaticExit meanwhile (a call
-   * on such a thread does not wait for itself). Windows: the loader reports every unload.
+   * parked, the log function and the level together, when the function lies in the
+   * program itself (the main executable on Linux, the process's .exe image on Windows),
+   * which is never unloaded, or when the system's loader shows that the function's
+   * module stayed loaded since that StaticExit; otherwise both are forgotten for good and
+   * the library runs as a fresh load: no log function, level 4 (INFO). A module unloaded
+   * and loaded again is a new module, even the same file at the same base: what its host
+   * set up in it is gone. The loader shows an unload only once it is done, so with a
+   * function of any other module parked, such a call first waits until no load or unload
+   * that is under way in the process is still running (it takes the loader's lock for a
+   * moment: through dladdr on Linux, LdrLockLoaderLock on Windows), before it takes the
+   * library's lock: it may wait for a thread inside a load or unload, and that thread may
+   * write lines and call StaticInit and StaticExit meanwhile (a call on such a thread
+   * does not wait for itself). With a function of the program parked it asks the loader
+   * nothing. Windows: the loader reports every unload.
    * Linux: the loader counts the unloads of the whole process, so a module stayed when
    * nothing at all was unloaded since that StaticExit, whatever its namespace (dlmopen);
-   * otherwise only when it is the program itself or was loaded, in the plug-in's
-   * namespace, before the plug-in or before the encoder library (which the first
-   * StaticInit loads). A load that fails after the loader mapped the library counts as an
-   * unload there: a dlopen that fails on an undefined symbol, as when a scan meets a
-   * broken plug-in. So on Linux a log function in a module loaded after both, or in
-   * another namespace than the plug-in's, is dropped when anything was unloaded or failed
-   * to load in between, although its module stayed; connect it again after StaticInit.
-   * A function in no module (one a runtime made in memory, as ctypes or .NET make
-   * callbacks) cannot be watched: it and its level come back unless VORTAN_Plugin_Init
-   * was called since that StaticExit, as a host that loads the library again must; so
-   * does a level parked without a function. A function or level handed in meanwhile
-   * wins over the parked one.
+   * otherwise only when it was loaded, in the plug-in's namespace, before the plug-in or
+   * before the encoder library (which the first StaticInit loads). A load that fails
+   * after the loader mapped the library counts as an unload there: a dlopen that fails on
+   * an undefined symbol, as when a scan meets a broken plug-in. So on Linux a log
+   * function in a module loaded after both, or in another namespace than the plug-in's,
+   * is dropped when anything was unloaded or failed to load in between, although its
+   * module stayed; connect it again after StaticInit. A function in no module (one a
+   * runtime made in memory, as ctypes or .NET make callbacks) cannot be watched: it and
+   * its level come back unless VORTAN_Plugin_Init was called since that StaticExit, as a
+   * host that loads the library again must; so does a level parked without a function. A
+   * function or level handed in meanwhile wins over the parked one.
+   * So StaticInit may take the loader's lock: the call that waits for it, and the call
+   * that loads the encoder library. A host must not call StaticInit while it holds a
+   * lock that code running inside a load or unload (a library's constructor or
+   * destructor, a DllMain: one that registers with the host, say) may take: that code
+   * holds the loader's lock while it waits for the host's, and StaticInit would wait for
+   * the loader's for ever. Nor is the loader's lock handed out in turn: while another
+   * thread loads and unloads modules back to back, the call that waits for it may wait
+   * for that thread's whole run of loads, not just the one under way.
    * Called by the log function on its own thread for a line that the initialisation
    * writes, it does not wait for that line (see HostLogCallback for when it may be
    * called); while that initialisation runs it returns 0.

@@ -49,7 +49,8 @@ void CHostLogSink::SetCallback(HostLogCallback callback, LogLevel level) {
   if (callback != nullptr)
     function.module = platform::ModuleOfAddress(reinterpret_cast<const void*>(callback));
   // So that parking it later asks the loader nothing that waits (platform/module_stay.h).
-  if (function.module.InModule()) platform::PrepareModuleStayWatch();
+  // The program is never unloaded: a function of it is never watched.
+  if (function.module.InModule() && !function.module.program) platform::PrepareModuleStayWatch();
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   parked_ = {};  // what the host hands in wins over what it handed in before
   if (callback == installed_.callback) {

@@ -34,12 +34,12 @@ class CHostLogSink final : public ILogSink {
   // dropped without a lock: a thread killed inside the host's function may hold it.
   void Write(const CLogRecord& record) override;
 
-  // [control-thread] Installs the host's log function and notes the module it lies in,
-  // readying the loader's watch of it (platform/module_stay.h). A parked function is
-  // dropped for good first, also by null. The same callback again changes nothing; null
-  // silences the sink. A new non-null callback creates the main logger with `level` when
-  // it is missing, makes this sink its only sink and starts the asynchronous logger when
-  // the ring is not ready.
+  // [control-thread] Installs the host's log function and notes the module it lies in
+  // (platform/code_module.h), readying the loader's watch of it unless that is the
+  // program (platform/module_stay.h). A parked function is dropped for good first, also
+  // by null. The same callback again changes nothing; null silences the sink. A new
+  // non-null callback creates the main logger with `level` when it is missing, makes this
+  // sink its only sink and starts the asynchronous logger when the ring is not ready.
   //
   // This and the parking calls below wait for a line in delivery on another thread.
   // From inside the host's function, on the thread it was called on, they take effect

@@ -61,9 +61,10 @@ struct Parked {
 };
 NeverDestroyed<Parked> g_parked;
 
-// Whether a function that lies in a module is parked under the loader's watch. Only the
-// resume of a StaticInit that raises the use count from 0 clears it, so it also says
-// that the count is 0. Read without the library's lock, before it is taken.
+// Whether a function that lies in a module the process may unload is parked under the
+// loader's watch. Only the resume of a StaticInit that raises the use count from 0
+// clears it, so it also says that the count is 0. Read without the library's lock,
+// before it is taken.
 std::atomic<bool> g_moduleFunctionParked{false};
 
 const void* AddressOf(HostLogCallback callback) { return reinterpret_cast<const void*>(callback); }
@@ -72,14 +73,19 @@ bool InModule(const HostLogFunction& function) {
   return function.callback != nullptr && function.module.InModule();
 }
 
-// Whether what was parked may come back: the loader shows that the function's module
-// stayed loaded since the park (a module unloaded and loaded again, even the same file
-// at the same base, has lost whatever its host set up in it), or, for what no module
-// holds, nothing says that the library was loaded again.
+// A function of the program stays as long as the process does: nothing to watch.
+bool InUnloadableModule(const HostLogFunction& function) {
+  return InModule(function) && !function.module.program;
+}
+
+// Whether what was parked may come back: the function lies in the program, or the
+// loader shows that its module stayed loaded since the park (a module unloaded and
+// loaded again, even the same file at the same base, has lost whatever its host set up
+// in it), or, for what no module holds, nothing says that the library was loaded again.
 bool ParkedComesBack(const Parked& parked, bool descriptor_requested) {
-  if (InModule(parked.function))
+  if (InUnloadableModule(parked.function))
     return parked.watched && platform::ModuleStayed(AddressOf(parked.function.callback));
-  return !descriptor_requested;
+  return InModule(parked.function) || !descriptor_requested;
 }
 
 }  // namespace
@@ -111,7 +117,7 @@ void ParkHostLogging() {
   parked.function = CHostLogSink::Instance().Park();
   // Before StaticExit returns: the host may unload the module from then on.
   parked.watched =
-      InModule(parked.function) &&
+      InUnloadableModule(parked.function) &&
       platform::WatchModuleStay(AddressOf(parked.function.callback), parked.function.module);
   g_moduleFunctionParked.store(parked.watched, std::memory_order_release);
   const LevelWord before = ChangeLevel(kFreshLoadLevel);

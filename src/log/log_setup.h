@@ -29,29 +29,34 @@ void PrepareLoggersForInstance();
 // and level outlive a host's unload of it, and nothing tells the library that it was
 // unloaded. So while no host uses it, it holds them aside and runs as a fresh load does,
 // and it brings them back by what the loader tells of the function's module when use
-// begins again. The caller runs these one at a time (the library's lock); they ask the
-// loader nothing that waits for a thread inside it (platform/module_stay.h). The
-// loader's facts show no unload that is still under way, so before it takes that lock,
-// the caller that may resume waits for the loader (WaitForUnloadsBeforeResume).
+// begins again. The program itself is never unloaded, so a function of it needs no
+// word of the loader's. The caller runs these one at a time (the library's lock); they
+// ask the loader nothing that waits for a thread inside it (platform/module_stay.h).
+// The loader's facts show no unload that is still under way, so before it takes that
+// lock, the caller that may resume a function of any other module waits for the loader
+// (WaitForUnloadsBeforeResume).
 //
 // [control-thread] The host's use has ended: the host's log function and level are set
 // aside; the sink calls no host function and both loggers run at 4 ("INFO"). The loader
-// watches the function's module from here on.
+// watches the function's module from here on, unless it is the program.
 void ParkHostLogging();
 // [control-thread] Before the library's lock, in a call that may resume: when a function
-// that lies in a module is parked (so no host uses the library), waits until no load or
-// unload that is under way in the process is still running, so that the resume's facts
-// show an unload of that module that began before this call; otherwise returns at once
-// (one atomic load). Takes no lock of the library's: a thread inside the loader may
-// write lines, or end and begin a use, while this one waits for it; one that gets here
-// itself does not wait for its own thread.
+// that lies in a module other than the program is parked (so no host uses the library),
+// waits until no load or unload that is under way in the process is still running, so
+// that the resume's facts show an unload of that module that began before this call;
+// otherwise returns at once (one atomic load), and so it never takes the loader's lock
+// for a function of the program. Takes no lock of the library's: a thread inside the
+// loader may write lines, or end and begin a use, while this one waits for it; one that
+// gets here itself does not wait for its own thread. A thread that loads and unloads
+// modules back to back may hold the wait up for as long as it keeps on (the loader's
+// lock is not handed out in turn).
 void WaitForUnloadsBeforeResume();
 // [control-thread] Use begins again. The parked function and level come back together,
-// each unless the host handed in a new one meanwhile, when the loader's facts show that
-// the function's module stayed loaded since the park; when they do not (it was unloaded,
-// perhaps loaded again at the same base, or the facts cannot tell), both are forgotten
-// for good and the library runs as a fresh load. A function in no module cannot be
-// watched, nor can a level parked without a function: they come back unless
-// `descriptor_requested` (VORTAN_Plugin_Init was called since the use ended, as a host
-// that loads the library again must).
+// each unless the host handed in a new one meanwhile, when the function lies in the
+// program or the loader's facts show that the function's module stayed loaded since the
+// park; when they do not (it was unloaded, perhaps loaded again at the same base, or the
+// facts cannot tell), both are forgotten for good and the library runs as a fresh load.
+// A function in no module cannot be watched, nor can a level parked without a function:
+// they come back unless `descriptor_requested` (VORTAN_Plugin_Init was called since the
+// use ended, as a host that loads the library again must).
 void ResumeHostLogging(bool descriptor_requested);

@@ -81,9 +81,11 @@ extern "C" {
 int plugqrnl_StaticInit(void) {
   return CatchFrame("StaticInit", 0, [] {
     if (platform::ProcessEnding()) return 0;
-    // With a function of the host's parked: the host may have begun to unload its module
-    // on another thread, which the loader shows only once done. Before the lock, which a
-    // thread inside that unload may take (writing a line, ending or beginning a use).
+    // With a function of a host's module parked: the host may have begun to unload that
+    // module on another thread, which the loader shows only once done. Before the lock,
+    // which a thread inside that unload may take (writing a line, ending or beginning a
+    // use). Not for a function of the program, which is never unloaded: then this call
+    // takes no lock of the loader's, unless it loads the encoder library.
     WaitForUnloadsBeforeResume();
     std::lock_guard<std::recursive_mutex> lock(g_library.mutex);
     if (++g_library.static_init_count == 1) {

@@ -2,13 +2,15 @@
 // loader first (an unload under way shows only once done), in this process's own copy
 // of the library and with the system's loader. It waits holding none of the library's
 // locks: a thread inside a load or unload may end and begin a use and write lines
-// meanwhile, and the waiting thread must not hold it up.
+// meanwhile, and the waiting thread must not hold it up. A function of the program
+// comes back without that wait: the program is never unloaded.
 #include <gtest/gtest.h>
 
 #include <atomic>
 
 #include "log/log.h"
 #include "log/log_setup.h"
+#include "platform/code_module.h"
 #include "platform/module_stay.h"
 #include "plugin/plugin_callbacks.h"
 #include "support/hang_guard.h"
@@ -17,6 +19,16 @@ namespace {
 
 std::atomic<int> g_lines{0};
 void CountLine(std::int32_t, const char*) { g_lines.fetch_add(1); }
+
+// The loader's answer, as if this program's function lay in a library of the host's.
+platform::CodeModule AsALibrary(const void* address) {
+  platform::CodeModule module = platform::NativeModuleOfAddress(address);
+  module.program = false;
+  return module;
+}
+
+std::atomic<int> g_loader_waits{0};
+void CountLoaderWait() { g_loader_waits.fetch_add(1); }
 
 std::atomic<int> g_about_to_wait{0};
 std::atomic<bool> g_other_thread_done{false};
@@ -38,7 +50,9 @@ void OnLoaderWait() {
 TEST(LibraryLoaderWait, AStaticInitWaitsForTheLoaderHoldingNoLockOfTheLibraryConcurrent) {
   const LogLevel saved_level = GetSavedLogLevel();
   SetLogLevel(LL_INFO);
-  InstallHostLogCallback(&CountLine);  // this program's: its module stays
+  platform::SetModuleQueryForTesting(&AsALibrary);
+  InstallHostLogCallback(&CountLine);  // its module stays
+  platform::SetModuleQueryForTesting(nullptr);
   ASSERT_EQ(plugqrnl_StaticInit(), 1);
   plugqrnl_StaticExit();  // parked
   platform::SetLoaderWaitHookForTesting(&OnLoaderWait);
@@ -54,6 +68,28 @@ TEST(LibraryLoaderWait, AStaticInitWaitsForTheLoaderHoldingNoLockOfTheLibraryCon
   EXPECT_EQ(g_lines.load(), 1);
   EXPECT_EQ(g_about_to_wait.load(), 2);
   plugqrnl_StaticExit();
+  plugqrnl_StaticExit();
+  InstallHostLogCallback(nullptr);
+  SetLogLevel(saved_level);
+}
+
+// What the system's loader says of this program's own function: the program, so
+// neither a park nor a resume asks the loader anything more.
+TEST(LibraryLoaderWait, AFunctionOfTheProgramComesBackWithoutAWait) {
+  const LogLevel saved_level = GetSavedLogLevel();
+  SetLogLevel(LL_INFO);
+  InstallHostLogCallback(&CountLine);
+  ASSERT_EQ(plugqrnl_StaticInit(), 1);
+  plugqrnl_StaticExit();  // parked
+  g_loader_waits = 0;
+  platform::SetLoaderWaitHookForTesting(&CountLoaderWait);
+  const int result = plugqrnl_StaticInit();
+  platform::SetLoaderWaitHookForTesting(nullptr);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(g_loader_waits.load(), 0);
+  g_lines = 0;
+  LOGM(LL_INFO, "back");
+  EXPECT_EQ(g_lines.load(), 1);
   plugqrnl_StaticExit();
   InstallHostLogCallback(nullptr);
   SetLogLevel(saved_level);

@@ -1,8 +1,23 @@
 #include "load_cycles/log_use.h"
 
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 #include "platform/code_module.h"
 
 namespace loadhost {
+
+namespace {
+std::atomic<long> g_program_family_lines{0};
+}  // namespace
+
+void ProgramLog(std::int32_t, const char* text) {
+  if (text != nullptr && std::strstr(text, kHostFamilyLine) != nullptr)
+    g_program_family_lines.fetch_add(1);
+}
+
+long ProgramFamilyLines() { return g_program_family_lines.load(); }
 
 std::filesystem::path LibraryBesideThisProgram(const std::string& name) {
   return ExecutableFolder() / (name + std::filesystem::path(kPluginFile).extension().string());
@@ -75,6 +90,27 @@ std::string RunsAsAFreshLoad(const PluginDescriptor& d) {
   d.SetLoggerCallback(nullptr);
   if (!fresh_level) return "the level of the host's first life was still in force";
   return new_level ? "" : "the level set anew was not applied";
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+bool LoadSeamsPlugin(const Options& options, Plugin& plugin, LoaderWaitHookSetter& set_hook,
+                     std::string& error) {
+  const std::string file =
+      "plugqrnl_seams" + std::filesystem::path(kPluginFile).extension().string();
+  if (!LoadPlugin(options.source / file, plugin, error)) return false;
+  set_hook = reinterpret_cast<LoaderWaitHookSetter>(
+      LibraryExport(plugin.library, "plugqrnl_seams_on_loader_wait"));
+  if (set_hook != nullptr) return true;
+  error = "the plug-in copy has no hook for the loader wait";
+  return false;
 }
 
 }  // namespace loadhost

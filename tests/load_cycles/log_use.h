@@ -7,8 +7,10 @@
 // the plug-in runs at 4 until the host sets a level.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "load_cycles/load_host.h"
@@ -27,6 +29,11 @@ struct LogTarget {
   HostLogCallback log = nullptr;
   long (*family_lines)() = nullptr;
 };
+
+// The host's log function in this program itself, which the loader never unloads.
+void ProgramLog(std::int32_t level, const char* text);
+long ProgramFamilyLines();
+inline constexpr LogTarget kProgramLog{&ProgramLog, &ProgramFamilyLines};
 
 // The host's log module (host_log_module.c), loaded from beside this program.
 class LogModule {
@@ -76,7 +83,21 @@ bool UseOnce(const PluginDescriptor& d, const LogTarget& target, std::string& er
 // find a fresh load's level, 4, until it sets one. Empty when it does; the fault else.
 std::string RunsAsAFreshLoad(const PluginDescriptor& d);
 
+// [any-thread] Whether `done` came to hold within `deadline` (asked again and again).
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds deadline);
+
+// The hook setter of plugqrnl_seams, a copy of the plug-in with one export more: `hook`
+// (a function of this program's; null: none) is called on the thread that is about to
+// wait for the loader, right before the wait.
+using LoaderWaitHookSetter = void (*)(void (*hook)());
+// [control-thread] Loads plugqrnl_seams from beside the plug-in and finds its hook
+// setter. False with the reason in `error`.
+bool LoadSeamsPlugin(const Options& options, Plugin& plugin, LoaderWaitHookSetter& set_hook,
+                     std::string& error);
+
 // Rows in files of their own: each returns the fault it found, or nothing.
-std::string UnloadDuringStaticInit(const Options& options);  // unload_race.cpp
+std::string UnloadDuringStaticInit(const Options& options);           // unload_race.cpp
+std::string ProgramFunctionUnderHostLock(const Options& options);     // busy_loader.cpp
+std::string ProgramFunctionWhileModulesLoad(const Options& options);  // busy_loader.cpp
 
 }  // namespace loadhost

@@ -10,9 +10,7 @@
 // test's own (host_log_module.c, and its twin, a second file of the same layout), in
 // this program, or in memory made at run time, as a runtime makes for a callback.
 // log_use.h says what "keeps its lines and level" and "a fresh load" check.
-#include <atomic>
 #include <chrono>
-#include <cstring>
 #include <functional>
 
 #include "load_cycles/child_process.h"
@@ -33,15 +31,6 @@ constexpr bool kEveryModuleCanBePlaced = true;
 #else
 constexpr bool kEveryModuleCanBePlaced = false;
 #endif
-
-// The host's log function in this program itself.
-std::atomic<long> g_program_family_lines{0};
-void ProgramLog(std::int32_t, const char* text) {
-  if (text != nullptr && std::strstr(text, kHostFamilyLine) != nullptr)
-    g_program_family_lines.fetch_add(1);
-}
-long ProgramFamilyLines() { return g_program_family_lines.load(); }
-constexpr LogTarget kProgramLog{&ProgramLog, &ProgramFamilyLines};
 
 VORTAN_Plugin_Init_Fn InitExport(const Plugin& plugin) {
   return reinterpret_cast<VORTAN_Plugin_Init_Fn>(LibraryExport(plugin.library, "VORTAN_Plugin_Init"));
@@ -297,6 +286,11 @@ const std::vector<RowCase>& Rows() {
        bind_front(RuntimeFunction, true)},
       {"module-unloaded-during-static-init", "the function is not called, starts at INFO",
        UnloadDuringStaticInit},
+      {"program-function-init-under-host-lock",
+       "StaticInit under the host's lock while load code takes it: no hang, keeps its lines",
+       ProgramFunctionUnderHostLock},
+      {"program-function-init-while-modules-load",
+       "StaticInit never waits for the loader, keeps its lines", ProgramFunctionWhileModulesLoad},
 #ifndef _WIN32
       {"own-namespace-module-reloaded", "never calls the function, starts at INFO", OwnNamespace},
       {"own-namespace-program-function", "keeps its lines and level",

@@ -12,7 +12,6 @@
 // not wait for the waiting StaticInit either), and returns a few milliseconds later.
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "load_cycles/log_use.h"
@@ -21,7 +20,6 @@ namespace loadhost {
 
 namespace {
 
-constexpr const char* kSeamsPlugin = "plugqrnl_seams";
 constexpr auto kStepDeadline = std::chrono::seconds(20);
 // After the hook: StaticInit reaches its wait within it on a machine that is not busy.
 constexpr auto kUnloadTail = std::chrono::milliseconds(3);
@@ -31,15 +29,6 @@ std::atomic<bool> g_init_waits{false};
 std::atomic<bool> g_init_done{false};
 std::atomic<long> g_late_lines{0};
 std::atomic<const PluginDescriptor*> g_plugin{nullptr};
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 // The module's unload code, on the unloading thread, inside the loader.
 void UnloadCode() {
@@ -62,15 +51,10 @@ void OnLoaderWait() { g_init_waits.store(true); }
 std::string UnloadDuringStaticInit(const Options& options) {
   Plugin plugin;
   LogModule module;
+  LoaderWaitHookSetter on_loader_wait = nullptr;
   std::string error;
-  if (!LoadPlugin(
-          options.source / (kSeamsPlugin + std::filesystem::path(kPluginFile).extension().string()),
-          plugin, error) ||
-      !module.Load(kLogModule, error))
+  if (!LoadSeamsPlugin(options, plugin, on_loader_wait, error) || !module.Load(kLogModule, error))
     return error;
-  const auto on_loader_wait = reinterpret_cast<void (*)(void (*)())>(
-      LibraryExport(plugin.library, "plugqrnl_seams_on_loader_wait"));
-  if (on_loader_wait == nullptr) return "the plug-in copy has no hook for the loader wait";
   const PluginDescriptor& d = *plugin.d;
   g_plugin.store(&d);
   module.SetHooks(&OnLine, &UnloadCode);

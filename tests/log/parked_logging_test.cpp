@@ -47,6 +47,7 @@ std::atomic<int> g_loader_waits{0};
 void CountLoaderWait() { g_loader_waits.fetch_add(1); }
 
 const platform::CodeModule kHostModule{0x7f0000000000};
+const platform::CodeModule kProgram{0x560000000000, true};
 const platform::CodeModule kNoModule{};
 const void* const kCountLine = reinterpret_cast<const void*>(&CountLine);
 
@@ -90,6 +91,8 @@ TEST_F(ParkedLogging, TheFunctionAndLevelComeBackOnlyWhenTheLoaderShowsItsModule
       {"gone before the park", kHostModule, false, true, false, false},
       {"memory a runtime made, one load", kNoModule, true, false, false, true},
       {"memory a runtime made, VORTAN_Plugin_Init", kNoModule, true, true, true, false},
+      // Never unloaded: the loader is not asked, and would not be believed.
+      {"the program, VORTAN_Plugin_Init", kProgram, false, false, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,14 +112,15 @@ TEST_F(ParkedLogging, TheFunctionAndLevelComeBackOnlyWhenTheLoaderShowsItsModule
     EXPECT_EQ(GetSavedLogLevel(), c.back ? LL_VERB5 : LL_INFO);
     EXPECT_EQ(CLogger::Instance()->GetLevel(), GetSavedLogLevel());
     // The loader watches the module noted at the connection from the park on, and is
-    // asked at the resume only about a watch that began; nothing in no module is watched.
-    const bool in_module = c.at_connect.InModule();
-    EXPECT_EQ(g_watches, in_module ? 1 : 0);
-    if (in_module) {
+    // asked at the resume only about a watch that began; nothing in no module, nor in
+    // the program, is watched.
+    const bool watched = c.at_connect.InModule() && !c.at_connect.program;
+    EXPECT_EQ(g_watches, watched ? 1 : 0);
+    if (watched) {
       EXPECT_EQ(g_watched_address, kCountLine);
       EXPECT_EQ(g_watched_module, c.at_connect);
     }
-    EXPECT_EQ(g_stay_questions, in_module && c.watch_begins ? 1 : 0);
+    EXPECT_EQ(g_stay_questions, watched && c.watch_begins ? 1 : 0);
     EXPECT_EQ(g_asked_address, g_stay_questions != 0 ? kCountLine : nullptr);
     InstallHostLogCallback(nullptr);
   }
@@ -124,7 +128,8 @@ TEST_F(ParkedLogging, TheFunctionAndLevelComeBackOnlyWhenTheLoaderShowsItsModule
 
 // The loader shows an unload only once it is done, so a resume is preceded by a wait for
 // the loader; only where the wait can change the answer: a function of a module parked
-// under the loader's watch. Nothing parked, or the use begun again, never waits.
+// under the loader's watch. Nothing parked, the program's function (never unloaded), or
+// the use begun again, never waits.
 TEST_F(ParkedLogging, OnlyAWatchedFunctionOfAModuleMakesTheResumeWaitForTheLoader) {
   const struct {
     const char* name;
@@ -136,6 +141,7 @@ TEST_F(ParkedLogging, OnlyAWatchedFunctionOfAModuleMakesTheResumeWaitForTheLoade
       {"a function of a module", true, kHostModule, true, true},
       {"its module gone before the park", true, kHostModule, false, false},
       {"memory a runtime made", true, kNoModule, true, false},
+      {"a function of the program", true, kProgram, true, false},
       {"no function, a level", false, kHostModule, true, false},
   };
   for (const auto& c : cases) {

@@ -13,7 +13,8 @@ CodeModule NativeModuleOfAddress(const void* address) {
           static_cast<LPCWSTR>(address), &module) ||
       module == nullptr)
     return {};
-  return CodeModule{reinterpret_cast<std::uintptr_t>(module)};
+  // Null names the image the process was started from, the .exe.
+  return CodeModule{reinterpret_cast<std::uintptr_t>(module), module == GetModuleHandleW(nullptr)};
 }
 
 }  // namespace platform
