@@ -6,7 +6,9 @@
 // "qrnl-stop", takes them with sigwait. The first one sets the flag and writes a byte
 // into the wake pipe, which then stays readable: a wait that polls that pipe with what
 // it waits for (json mode's stdin) ends at the stop whenever the stop comes, also in the
-// moment before the wait began, which no flag looked at before the wait can cover.
+// moment before the wait began, which no flag looked at before the wait can cover. A
+// wait that cannot poll that pipe (a write to standard output, a read) runs its call on
+// a thread of its own and looks at the flag (errand_thread.h).
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@ namespace {
 
 // The signal that asked for the stop, 0 until one came; only the first one counts.
 std::atomic<int> g_signal{0};
+std::atomic<int> g_taken{0};  // StopSignalsTaken
 // The stop's wake pipe: read end, write end (both non-blocking). Set before the stop
 // thread starts and never changed after.
 int g_wake[2] = {-1, -1};
@@ -45,9 +48,17 @@ void TakeStop(int signal_number) {
       const ssize_t written = write(g_wake[1], "", 1);
       static_cast<void>(written);
     }
+    g_taken.fetch_add(1);
     return;
   }
-  // A second one, whichever it is, ends a stop that hangs: the signal's default action,
+  // A hangup is no second request: a terminal that closes sends it twice to a tool in the
+  // foreground of its shell (the shell passes its own on, and the system sends one once
+  // the shell is gone), and the stop under way must still save the state.
+  if (signal_number == SIGHUP) {
+    g_taken.fetch_add(1);
+    return;
+  }
+  // A second SIGINT or SIGTERM ends a stop that hangs: the signal's default action,
   // delivered to this thread once it is no longer blocked here.
   signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -124,6 +135,8 @@ const char* InterruptName() {
 }
 
 void InterruptHandled() {}
+
+int StopSignalsTaken() { return g_taken.load(); }
 
 void RaiseInterrupt() { kill(getpid(), SIGINT); }
 
