@@ -1,7 +1,8 @@
 // json mode: what goes to the plug-in of each kind of line, the input it reads (stdin:
 // a pipe, a file, a folder, a descriptor open for writing only), and a stop that comes
-// at the one moment a look at a flag cannot cover: once json mode looked at the stop and
-// before it waits for more input.
+// at the moments a look at a flag cannot cover: once json mode looked at the stop and
+// before it waits for more input, while an answer waits for a reader that stopped
+// reading, and (POSIX) while a read waits whose bytes another reader took.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
