@@ -217,12 +217,9 @@ int HoldStdout(int descriptor, const char* data, std::size_t size) {
   for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-// Waits (within the hang deadline) until `done` holds.
+// Waits (within the hang deadline) until `done` holds, or ends the process.
 void AwaitOrExit(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kHangDeadline;
-  while (!done())
-    if (std::chrono::steady_clock::now() > deadline) std::_Exit(kStillWaiting);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!HoldsWithin(kHangDeadline, done)) std::_Exit(kStillWaiting);
 }
 
 // json mode on a pipe that holds one request and then nothing more, whose writer stays,

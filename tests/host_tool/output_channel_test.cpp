@@ -85,11 +85,7 @@ struct ChannelFixture : testing::Test {
   // before a change, the next one began after it.
   bool LookedAgain() {
     const int after = looks->load() + 2;
-    const auto deadline = std::chrono::steady_clock::now() + kHangDeadline;
-    while (looks->load() < after)
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      else std::this_thread::sleep_for(1ms);
-    return true;
+    return HoldsWithin(kHangDeadline, [&] { return looks->load() >= after; });
   }
 
   std::future<OutputChannel::Written> WriteAside(std::string text) {

@@ -8,10 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <thread>
 
 #include "support/hang_guard.h"
 #include "tool_platform.h"
@@ -20,24 +17,14 @@ namespace {
 
 constexpr int kStillRunning = 90;  // the second signal did not end the process in time
 
-// Waits (within the hang deadline) until `done` holds; false when it never did.
-bool Await(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kHangDeadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // Sends `first`, then, once it was taken, `second`. Ends the process with the stop's
 // exit status once the second was taken too, unless that one ended the process.
 [[noreturn]] void TwoStopSignals(int first, int second) {
   hostplat::InstallInterruptHandler();
   kill(getpid(), first);
-  if (!Await([] { return hostplat::StopSignalsTaken() == 1; })) std::_Exit(2);
+  if (!HoldsWithin(kHangDeadline, [] { return hostplat::StopSignalsTaken() == 1; })) std::_Exit(2);
   kill(getpid(), second);
-  if (!Await([] { return hostplat::StopSignalsTaken() == 2; })) std::_Exit(kStillRunning);
+  if (!HoldsWithin(kHangDeadline, [] { return hostplat::StopSignalsTaken() == 2; })) std::_Exit(kStillRunning);
   std::_Exit(hostplat::InterruptExitCode());
 }
 
