@@ -207,7 +207,6 @@ TEST(JsonModeStopConcurrent, AStopJustBeforeTheWaitForInputEndsJsonMode) {
     EXPECT_EXIT(StopJustBeforeTheWait(c.input), testing::ExitedWithCode(130), "") << c.what;
 }
 
-
 // A reader of standard output that stopped reading: json mode's answers wait in their
 // write for good. Standard error goes out as usual.
 std::atomic<int> g_answers_held{0};
@@ -245,15 +244,16 @@ void AwaitOrExit(const std::function<bool()>& done) {
   const bool ended = FinishesWithin(
       kHangDeadline,
       [&] {
-        code = JsonExitCode(ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); },
-                                              [&](const std::string& request) {
-                                                if (while_asked) {
-                                                  hostplat::RaiseInterrupt();
-                                                  AwaitOrExit([] { return hostplat::InterruptRequested(); });
-                                                }
-                                                return plugin(request);
-                                              }),
-                            true);
+        code = JsonExitCode(
+            ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); },
+                              [&](const std::string& request) {
+                                if (while_asked) {
+                                  hostplat::RaiseInterrupt();
+                                  AwaitOrExit([] { return hostplat::InterruptRequested(); });
+                                }
+                                return plugin(request);
+                              }),
+            true);
       },
       [] {});
   if (!ended) std::_Exit(kStillWaiting);
@@ -264,9 +264,11 @@ void AwaitOrExit(const std::function<bool()>& done) {
 
 TEST(JsonModeStopConcurrent, AStopWhileAnAnswerWaitsForItsReaderEndsJsonMode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(StopWhileTheAnswerWaits(false), testing::ExitedWithCode(130), "standard output cut short")
+  EXPECT_EXIT(StopWhileTheAnswerWaits(false), testing::ExitedWithCode(130),
+              "standard output cut short")
       << "the stop came while the answer's write waited";
-  EXPECT_EXIT(StopWhileTheAnswerWaits(true), testing::ExitedWithCode(130), "standard output cut short")
+  EXPECT_EXIT(StopWhileTheAnswerWaits(true), testing::ExitedWithCode(130),
+              "standard output cut short")
       << "the stop came before the answer was written";
 }
 
@@ -284,7 +286,8 @@ TEST(JsonModeStopConcurrent, AStopWhileAnAnswerWaitsForItsReaderEndsJsonMode) {
   hostplat::InputReader reader(ends[0]);
   reader.before_read = [&ends, &input] {
     std::string taken(input.size(), '\0');
-    if (read(ends[0], taken.data(), taken.size()) != static_cast<ssize_t>(taken.size())) std::_Exit(2);
+    if (read(ends[0], taken.data(), taken.size()) != static_cast<ssize_t>(taken.size()))
+      std::_Exit(2);
     hostplat::RaiseInterrupt();
   };
   FakePlugin plugin;
@@ -293,7 +296,8 @@ TEST(JsonModeStopConcurrent, AStopWhileAnAnswerWaitsForItsReaderEndsJsonMode) {
       kHangDeadline,
       [&] {
         code = JsonExitCode(
-            ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); }, std::ref(plugin)),
+            ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); },
+                              std::ref(plugin)),
             true);
       },
       [] {});

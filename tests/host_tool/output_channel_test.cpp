@@ -63,21 +63,28 @@ struct ChannelFixture : testing::Test {
   std::shared_ptr<Reader> reader = std::make_shared<Reader>();
   std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<int>> looks = std::make_shared<std::atomic<int>>(0);
-  std::shared_ptr<std::atomic<std::int64_t>> now_ms = std::make_shared<std::atomic<std::int64_t>>(1000);
+  std::shared_ptr<std::atomic<std::int64_t>> now_ms =
+      std::make_shared<std::atomic<std::int64_t>>(1000);
   std::atomic<int> cut_short_notes{0};
   OutputChannel channel{"test-output", Seams()};
 
-  ChannelFixture() { channel.on_cut_short = [this] { ++cut_short_notes; }; }
+  ChannelFixture() {
+    channel.on_cut_short = [this] { ++cut_short_notes; };
+  }
   ~ChannelFixture() override { reader->Hold(false); }  // a write given up on may end
 
   OutputChannel::Seams Seams() {
     OutputChannel::Seams seams;
-    seams.write = [reader = reader](const char* data, std::size_t size) { return reader->Write(data, size); };
+    seams.write = [reader = reader](const char* data, std::size_t size) {
+      return reader->Write(data, size);
+    };
     seams.stopped = [stopped = stopped, looks = looks] {
       ++*looks;
       return stopped->load();
     };
-    seams.now = [now_ms = now_ms] { return OutputChannel::Clock::time_point(std::chrono::milliseconds(now_ms->load())); };
+    seams.now = [now_ms = now_ms] {
+      return OutputChannel::Clock::time_point(std::chrono::milliseconds(now_ms->load()));
+    };
     return seams;
   }
 
@@ -93,7 +100,9 @@ struct ChannelFixture : testing::Test {
   }
 };
 
-bool Pending(std::future<OutputChannel::Written>& write) { return write.wait_for(0s) != std::future_status::ready; }
+bool Pending(std::future<OutputChannel::Written>& write) {
+  return write.wait_for(0s) != std::future_status::ready;
+}
 
 using OutputChannelTest = ChannelFixture;
 using OutputChannelConcurrent = ChannelFixture;
@@ -104,8 +113,9 @@ TEST_F(OutputChannelConcurrent, WritesOfManyThreadsArriveWholeAndInEachThreadsOr
   for (int t = 0; t < kThreads; ++t)
     writers.emplace_back([this, t] {
       for (int k = 0; k < kLines; ++k)
-        EXPECT_EQ(channel.Write("writer " + std::to_string(t) + " line " + std::to_string(k) + "\n"),
-                  OutputChannel::Written::kAll);
+        EXPECT_EQ(
+            channel.Write("writer " + std::to_string(t) + " line " + std::to_string(k) + "\n"),
+            OutputChannel::Written::kAll);
     });
   for (auto& writer : writers) writer.join();
   std::vector<int> next(kThreads, 0);

@@ -24,7 +24,8 @@ constexpr int kStillRunning = 90;  // the second signal did not end the process 
   kill(getpid(), first);
   if (!HoldsWithin(kHangDeadline, [] { return hostplat::StopSignalsTaken() == 1; })) std::_Exit(2);
   kill(getpid(), second);
-  if (!HoldsWithin(kHangDeadline, [] { return hostplat::StopSignalsTaken() == 2; })) std::_Exit(kStillRunning);
+  if (!HoldsWithin(kHangDeadline, [] { return hostplat::StopSignalsTaken() == 2; }))
+    std::_Exit(kStillRunning);
   std::_Exit(hostplat::InterruptExitCode());
 }
 
@@ -36,15 +37,18 @@ TEST(StopSignalsConcurrent, AHangupIsNoSecondStopButASecondInterruptOrTerminatio
     testing::ExitedWithCode exited;  // unused when `killed_by` is set
     int killed_by;
   } cases[] = {
-      {"two hangups, as from a terminal that closed", SIGHUP, SIGHUP, testing::ExitedWithCode(129), 0},
+      {"two hangups, as from a terminal that closed", SIGHUP, SIGHUP, testing::ExitedWithCode(129),
+       0},
       {"a hangup during a stop by Ctrl-C", SIGINT, SIGHUP, testing::ExitedWithCode(130), 0},
       {"Ctrl-C during a stop by a hangup", SIGHUP, SIGINT, testing::ExitedWithCode(0), SIGINT},
-      {"a termination during a stop by a hangup", SIGHUP, SIGTERM, testing::ExitedWithCode(0), SIGTERM},
+      {"a termination during a stop by a hangup", SIGHUP, SIGTERM, testing::ExitedWithCode(0),
+       SIGTERM},
       {"a second Ctrl-C", SIGINT, SIGINT, testing::ExitedWithCode(0), SIGINT},
   };
   for (const auto& c : cases) {
     if (c.killed_by != 0)
-      EXPECT_EXIT(TwoStopSignals(c.first, c.second), testing::KilledBySignal(c.killed_by), "") << c.what;
+      EXPECT_EXIT(TwoStopSignals(c.first, c.second), testing::KilledBySignal(c.killed_by), "")
+          << c.what;
     else
       EXPECT_EXIT(TwoStopSignals(c.first, c.second), c.exited, "") << c.what;
   }

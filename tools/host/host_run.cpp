@@ -220,7 +220,7 @@ int RunStream(const HostOptions& options) {
     return kExitIncomplete;
   }
   PrintOut("plug-in %s %s, %u frames per chunk, state %s\n", plugin.Descriptor().name,
-              plugin.Descriptor().version, options.frames, plugin.StateOrigin());
+           plugin.Descriptor().version, options.frames, plugin.StateOrigin());
   // Once a write to stdout failed, nobody reads the rest: the stream stops at once, in
   // order, as after a stop signal (the settings asked for are in the state it saves).
   bool written = StdoutWritten();
@@ -313,8 +313,8 @@ int RunStream(const HostOptions& options) {
   const double audio_seconds = static_cast<double>(fed) * options.frames / mpxsignal::kSampleRate;
   const double wall = std::chrono::duration<double>(feed.ended - feed.started).count();
   PrintOut("summary: %llu chunks of %u frames (%.2f s of audio) in %.2f s, real-time factor %.2f\n",
-              static_cast<unsigned long long>(fed), options.frames, audio_seconds, wall,
-              wall > 0 ? audio_seconds / wall : 0.0);
+           static_cast<unsigned long long>(fed), options.frames, audio_seconds, wall,
+           wall > 0 ? audio_seconds / wall : 0.0);
   std::string encoder = "  encoder " + view.encoder;
   // The encoder starts on the plug-in's host timer once audio came, so the chunks fed
   // before it never reach the network.
@@ -322,14 +322,18 @@ int RunStream(const HostOptions& options) {
   PrintOut("%s\n", encoder.c_str());
   // The stream itself is fine then, but the user may well have meant to send it.
   if (view.destinations.empty())
-    PrintOut("  nothing was sent: no destination was set (--dest HOST:PORT or --receive PORT sets one)\n");
+    PrintOut(
+        "  nothing was sent: no destination was set (--dest HOST:PORT or --receive PORT sets "
+        "one)\n");
   else if (view.destinations_on == 0)
     PrintOut("  nothing was sent: every destination is off\n");
   if (pacer) {
     const FilePacer::Waited& waited = pacer->WaitedFor();
-    PrintOut("  file mode: the host waited %s for the encoder to start, %s for its send queue, %s for the receiver\n",
-                Milliseconds(waited.start).c_str(), Milliseconds(waited.queue).c_str(),
-                Milliseconds(waited.receiver).c_str());
+    PrintOut(
+        "  file mode: the host waited %s for the encoder to start, %s for its send queue, %s for "
+        "the receiver\n",
+        Milliseconds(waited.start).c_str(), Milliseconds(waited.queue).c_str(),
+        Milliseconds(waited.receiver).c_str());
     for (const std::string& note : pacer->Notes()) PrintOut("  note: %s\n", note.c_str());
   }
   if (receiver) {
@@ -338,16 +342,21 @@ int RunStream(const HostOptions& options) {
     StreamCounts c = receiver->Counts();
     // Datagrams that never came at the end show only against the number sent.
     if (sent && *sent > c.next_sequence) c.lost += *sent - c.next_sequence;
-    PrintOut("  datagrams sent %s, received %llu, lost %llu, duplicated %llu, reordered %llu, restarts %llu,"
-                " bad frame counts %llu, malformed %llu\n",
-                sent ? std::to_string(*sent).c_str() : "unknown", static_cast<unsigned long long>(c.received),
-                static_cast<unsigned long long>(c.lost), static_cast<unsigned long long>(c.duplicated),
-                static_cast<unsigned long long>(c.reordered), static_cast<unsigned long long>(c.restarts),
-                static_cast<unsigned long long>(c.bad_frames), static_cast<unsigned long long>(c.malformed));
-    PrintOut("  samples compared %llu, mismatched %llu\n", static_cast<unsigned long long>(c.compared_samples),
-                static_cast<unsigned long long>(c.mismatched_samples));
+    PrintOut(
+        "  datagrams sent %s, received %llu, lost %llu, duplicated %llu, reordered %llu, restarts "
+        "%llu,"
+        " bad frame counts %llu, malformed %llu\n",
+        sent ? std::to_string(*sent).c_str() : "unknown",
+        static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
+        static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
+        static_cast<unsigned long long>(c.restarts), static_cast<unsigned long long>(c.bad_frames),
+        static_cast<unsigned long long>(c.malformed));
+    PrintOut("  samples compared %llu, mismatched %llu\n",
+             static_cast<unsigned long long>(c.compared_samples),
+             static_cast<unsigned long long>(c.mismatched_samples));
     if (!options.wav.empty())
-      PrintOut("  wav %s%s\n", options.wav.c_str(), wav_ok ? "" : (" (" + receiver->WavProblem() + ")").c_str());
+      PrintOut("  wav %s%s\n", options.wav.c_str(),
+               wav_ok ? "" : (" (" + receiver->WavProblem() + ")").c_str());
     for (std::string& fault : StreamFaults(c, sent)) faults.push_back(std::move(fault));
     if (!wav_ok) faults.push_back("the WAV file " + options.wav + " was not written completely");
   }
@@ -356,7 +365,7 @@ int RunStream(const HostOptions& options) {
   // answered as one during the stream.
   if (interrupted || hostplat::InterruptRequested()) {
     PrintOut("result: interrupted by %s; the state was %s\n", hostplat::InterruptName(),
-                saved ? "saved" : "not saved");
+             saved ? "saved" : "not saved");
     StdoutWritten();  // the stop signal's exit status holds; a failed write still says so
     hostplat::InterruptHandled();
     return hostplat::InterruptExitCode();
@@ -391,7 +400,8 @@ int RunJson(const HostOptions& options) {
 }
 
 int RunVersion(const HostOptions& options) {
-  PrintOut("qrnl-host %s (the stand-in host of plugqrnl; host information version 5)\n", QRNL_TOOLS_VERSION);
+  PrintOut("qrnl-host %s (the stand-in host of plugqrnl; host information version 5)\n",
+           QRNL_TOOLS_VERSION);
   if (!StdoutWritten()) return kExitFault;
   PluginHost plugin;
   std::string error;
@@ -404,14 +414,16 @@ int RunVersion(const HostOptions& options) {
     ToolMessage("error: " + error);
     return kExitFault;
   }
-  PrintOut("plug-in %s %s (%s)\n", plugin.Descriptor().name, plugin.Descriptor().version, plugin.Path().c_str());
+  PrintOut("plug-in %s %s (%s)\n", plugin.Descriptor().name, plugin.Descriptor().version,
+           plugin.Path().c_str());
   using VersionText = const char* (*)();
   const auto version = reinterpret_cast<VersionText>(plugin.EncoderSymbol("qrnlEncoderGetVersionNumberString"));
   const char* text = version ? version() : nullptr;
   if (text)
     PrintOut("encoder library %s (%s beside the plug-in)\n", text, hostplat::kEncoderFileName);
   else
-    PrintOut("encoder library: not loaded (the plug-in looks for %s beside itself)\n", hostplat::kEncoderFileName);
+    PrintOut("encoder library: not loaded (the plug-in looks for %s beside itself)\n",
+             hostplat::kEncoderFileName);
   plugin.Close();
   return StdoutWritten() ? kExitClean : kExitFault;
 }

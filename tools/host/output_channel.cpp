@@ -22,7 +22,8 @@ OutputChannel::Written OutputChannel::Write(std::string_view text) {
     };
     auto job = std::make_shared<Job>();
     job->text.assign(text);
-    errand_.Start([job, write = seams_.write] { job->error = write(job->text.data(), job->text.size()); });
+    errand_.Start(
+        [job, write = seams_.write] { job->error = write(job->text.data(), job->text.size()); });
     // The grace counts from the first look that saw the stop: from the stop itself, or
     // from the start of a write that began after it.
     std::optional<Clock::time_point> deadline;

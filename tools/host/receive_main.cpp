@@ -58,9 +58,10 @@ int ToolMain(const std::vector<std::string>& args) {
     if (auto wav_error = receiver.NewWavError()) ToolMessage("error: " + *wav_error);
     const StreamCounts c = receiver.Counts();
     PrintOut("received %llu  lost %llu  duplicated %llu  reordered %llu  mismatched samples %llu\n",
-                static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
-                static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
-                static_cast<unsigned long long>(c.mismatched_samples));
+             static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
+             static_cast<unsigned long long>(c.duplicated),
+             static_cast<unsigned long long>(c.reordered),
+             static_cast<unsigned long long>(c.mismatched_samples));
     written = StdoutWritten() && !receiver.WavStdoutFailed();
   }
   const bool wav_ok = receiver.Stop();
@@ -71,13 +72,16 @@ int ToolMain(const std::vector<std::string>& args) {
   if (c.received == 0)
     PrintOut("summary: nothing arrived on 127.0.0.1:%u%s\n", receiver.Port(), wav_note.c_str());
   else
-    PrintOut("summary: received %llu, lost %llu, duplicated %llu, reordered %llu, restarts %llu, bad frame "
-                "counts %llu, malformed %llu, samples compared %llu, mismatched %llu%s\n",
-                static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
-                static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
-                static_cast<unsigned long long>(c.restarts), static_cast<unsigned long long>(c.bad_frames),
-                static_cast<unsigned long long>(c.malformed), static_cast<unsigned long long>(c.compared_samples),
-                static_cast<unsigned long long>(c.mismatched_samples), wav_note.c_str());
+    PrintOut(
+        "summary: received %llu, lost %llu, duplicated %llu, reordered %llu, restarts %llu, bad "
+        "frame "
+        "counts %llu, malformed %llu, samples compared %llu, mismatched %llu%s\n",
+        static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
+        static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
+        static_cast<unsigned long long>(c.restarts), static_cast<unsigned long long>(c.bad_frames),
+        static_cast<unsigned long long>(c.malformed),
+        static_cast<unsigned long long>(c.compared_samples),
+        static_cast<unsigned long long>(c.mismatched_samples), wav_note.c_str());
   // A stop is the receiver's usual end: a summary that it cut short is a fault then.
   written = StdoutWritten() && !StdCutShort(StdStream::kOut);
   hostplat::InterruptHandled();

@@ -17,7 +17,8 @@ OutputChannel* MakeChannel(int descriptor, const char* thread_name) {
   OutputChannel::Seams seams;
   seams.write = [descriptor](const char* data, std::size_t size) {
     const StdStreamWrite write = g_write.load();
-    return write ? write(descriptor, data, size) : hostplat::WriteStandardStream(descriptor, data, size);
+    return write ? write(descriptor, data, size)
+                 : hostplat::WriteStandardStream(descriptor, data, size);
   };
   seams.stopped = [] { return hostplat::InterruptRequested(); };
   seams.now = [] { return OutputChannel::Clock::now(); };

@@ -114,7 +114,8 @@ bool OutputFile::Close() {
 }
 
 int WriteStandardStream(int descriptor, const char* data, std::size_t size) {
-  return WriteAll(descriptor, reinterpret_cast<const unsigned char*>(data), size) == size ? 0 : errno;
+  return WriteAll(descriptor, reinterpret_cast<const unsigned char*>(data), size) == size ? 0
+                                                                                          : errno;
 }
 
 void SendStdoutToStderr() {

@@ -166,7 +166,8 @@ int WriteStandardStream(int descriptor, const char* data, std::size_t size) {
     text += data[i];
   }
   std::size_t taken = 0;
-  return WriteAll(HandleOf(descriptor), reinterpret_cast<const unsigned char*>(text.data()), text.size(), taken)
+  return WriteAll(HandleOf(descriptor), reinterpret_cast<const unsigned char*>(text.data()),
+                  text.size(), taken)
              ? 0
              : errno;
 }
