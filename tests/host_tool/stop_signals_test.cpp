@@ -1,12 +1,14 @@
 // The stop signals after the first: a hangup is no second request (a terminal that
 // closes sends two to a tool in the foreground of its shell), so the stop under way goes
 // on and the first signal's exit status holds; a second SIGINT or SIGTERM ends a stop
-// that hangs at once, by that signal.
+// that hangs at once, by that signal. On Windows a second Ctrl-C ends it at once with
+// Ctrl-C's exit status.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
@@ -16,6 +18,21 @@
 namespace {
 
 constexpr int kStillRunning = 90;  // the second signal did not end the process in time
+
+#ifdef _WIN32
+[[noreturn]] void TwoCtrlCs() {
+  hostplat::InstallInterruptHandler();
+  hostplat::RaiseInterrupt();
+  if (!hostplat::InterruptRequested()) std::_Exit(2);
+  hostplat::RaiseInterrupt();
+  std::_Exit(kStillRunning);
+}
+
+TEST(StopSignalsConcurrent, ASecondCtrlCEndsTheProcessAtOnceWithItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(TwoCtrlCs(), testing::ExitedWithCode(130), "");
+}
+#else
 
 // Sends `first`, then, once it was taken, `second`. Ends the process with the stop's
 // exit status once the second was taken too, unless that one ended the process.
@@ -54,5 +71,6 @@ TEST(StopSignalsConcurrent, AHangupIsNoSecondStopButASecondInterruptOrTerminatio
   }
 }
 
-}  // namespace
 #endif
+
+}  // namespace
