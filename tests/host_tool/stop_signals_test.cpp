@@ -2,10 +2,13 @@
 // closes sends two to a tool in the foreground of its shell), so the stop under way goes
 // on and the first signal's exit status holds; a second SIGINT or SIGTERM ends a stop
 // that hangs at once, by that signal. On Windows a second Ctrl-C ends it at once with
-// Ctrl-C's exit status.
+// Ctrl-C's exit status. A terminal of the standard streams that was closed is taken as
+// its hangup, whichever comes first, the signal or the end of the input and the failed
+// writes that its closing makes.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -71,6 +74,25 @@ TEST(StopSignalsConcurrent, AHangupIsNoSecondStopButASecondInterruptOrTerminatio
   }
 }
 
+
+// Standard input is a terminal, which is closed (its master end): the stop is the
+// hangup's, with no signal at all. Exit 3 or 4 when a live terminal counted as a
+// hangup or a closed one did not.
+[[noreturn]] void ClosedTerminalOnStdin() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::_Exit(2);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (terminal < 0 || dup2(terminal, 0) != 0) std::_Exit(2);
+  hostplat::InstallInterruptHandler();
+  if (hostplat::StopOrHangup()) std::_Exit(3);
+  close(master);
+  std::_Exit(hostplat::StopOrHangup() ? hostplat::InterruptExitCode() : 4);
+}
+
+TEST(StopSignalsConcurrent, AClosedTerminalIsTheHangupsStopBeforeItsSignalCame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ClosedTerminalOnStdin(), testing::ExitedWithCode(129), "");
+}
 #endif
 
 }  // namespace

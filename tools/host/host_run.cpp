@@ -258,7 +258,8 @@ int RunStream(const HostOptions& options) {
   auto next_poll = started + std::chrono::seconds(1);
   bool interrupted = false;
   while (feed.fed.load() < total_chunks) {
-    interrupted = hostplat::InterruptRequested();
+    // A write that failed on a terminal that was closed is the hangup's stop.
+    interrupted = written ? hostplat::InterruptRequested() : hostplat::StopOrHangup();
     if (interrupted || !written) {
       feed.stop = true;
       if (pacer) pacer->Stop();  // a wait for a stalled party ends now, not after 10 s
@@ -395,6 +396,9 @@ int RunJson(const HostOptions& options) {
   const JsonServed served = ServeJsonRequests(
       [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); },
       [&plugin](const std::string& request) { return plugin.Ask(request); });
+  // Input that ended, or an answer that failed, on a terminal that was closed is the
+  // hangup's stop.
+  hostplat::StopOrHangup();
   plugin.Close();
   return JsonExitCode(served, StateSavedOrSaySo(plugin));
 }

@@ -113,6 +113,13 @@ void KeepStopSignalsAway();
 void InstallInterruptHandler();
 // [any-thread] Whether one of them came.
 bool InterruptRequested();
+// [control-thread] Whether one of them came, also when it is only on its way: a terminal
+// that was standard input, output or error when InstallInterruptHandler ran and has hung
+// up since (its window was closed) is taken as SIGHUP, which the system and the shell
+// send then, so that the stop is the hangup's whichever the tool meets first, the end of
+// its input or a failed write to the terminal, or the signal. Call it where input ended
+// or a write failed. On Windows the console's closing comes as an event of its own.
+bool StopOrHangup();
 // [any-thread] The conventional exit status for the one that came, 128 + its signal
 // number (130 SIGINT, 143 SIGTERM, 129 SIGHUP); 0 when none came.
 int InterruptExitCode();

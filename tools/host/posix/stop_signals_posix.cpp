@@ -10,6 +10,7 @@
 // wait that cannot poll that pipe (a write to standard output, a read) runs its call on
 // a thread of its own and looks at the flag (errand_thread.h).
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -30,6 +31,9 @@ std::atomic<int> g_taken{0};  // StopSignalsTaken
 // The stop's wake pipe: read end, write end (both non-blocking). Set before the stop
 // thread starts and never changed after.
 int g_wake[2] = {-1, -1};
+// Which of the standard descriptors were terminals at the start: once one hangs up it
+// is no terminal any more as far as isatty can tell.
+bool g_terminal[3] = {false, false, false};
 
 sigset_t StopSignals() {
   sigset_t stops;
@@ -93,6 +97,7 @@ void InstallInterruptHandler() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  for (int fd = 0; fd < 3; ++fd) g_terminal[fd] = isatty(fd) == 1;
   if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
@@ -118,6 +123,23 @@ void KeepStopSignalsAway() {
 }
 
 bool InterruptRequested() { return g_signal.load() != 0; }
+
+bool StopOrHangup() {
+  if (InterruptRequested()) return true;
+  // A terminal that hung up answers every poll with POLLHUP; one that is alive never
+  // does (the end of its input, Ctrl-D, is no hangup).
+  pollfd terminals[3];
+  nfds_t count = 0;
+  for (int fd = 0; fd < 3; ++fd)
+    if (g_terminal[fd]) terminals[count++] = {fd, 0, 0};
+  if (count > 0 && poll(terminals, count, 0) > 0)
+    for (nfds_t i = 0; i < count; ++i)
+      if (terminals[i].revents & POLLHUP) {
+        TakeStop(SIGHUP);
+        break;
+      }
+  return InterruptRequested();
+}
 
 int InterruptExitCode() {
   const int signal_number = g_signal.load();

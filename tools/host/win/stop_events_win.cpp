@@ -61,6 +61,8 @@ void KeepStopSignalsAway() {}
 
 bool InterruptRequested() { return g_stop.load() != 0; }
 
+bool StopOrHangup() { return InterruptRequested(); }
+
 int InterruptExitCode() { return g_stop.load() & 0xff; }
 
 const char* InterruptName() {
