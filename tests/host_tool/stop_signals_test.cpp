@@ -74,7 +74,6 @@ TEST(StopSignalsConcurrent, AHangupIsNoSecondStopButASecondInterruptOrTerminatio
   }
 }
 
-
 // Standard input is a terminal, which is closed (its master end): the stop is the
 // hangup's, with no signal at all. Exit 3 or 4 when a live terminal counted as a
 // hangup or a closed one did not.
