@@ -1,7 +1,8 @@
 // json mode: what goes to the plug-in of each kind of line, the input it reads (stdin:
 // a pipe, a file, a folder, a descriptor open for writing only), and a stop that comes
-// at the one moment a look at a flag cannot cover: once json mode looked at the stop and
-// before it waits for more input.
+// at the moments a look at a flag cannot cover: once json mode looked at the stop and
+// before it waits for more input, while an answer waits for a reader that stopped
+// reading, and (POSIX) while a read waits whose bytes another reader took.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 
 #include "byte_pieces.h"
 #include "json_mode.h"
+#include "standard_streams.h"
 #include "support/hang_guard.h"
 #include "support/temp_dir.h"
 #include "tool_platform.h"
@@ -203,5 +206,109 @@ TEST(JsonModeStopConcurrent, AStopJustBeforeTheWaitForInputEndsJsonMode) {
   for (const auto& c : cases)
     EXPECT_EXIT(StopJustBeforeTheWait(c.input), testing::ExitedWithCode(130), "") << c.what;
 }
+
+// A reader of standard output that stopped reading: json mode's answers wait in their
+// write for good. Standard error goes out as usual.
+std::atomic<int> g_answers_held{0};
+int HoldStdout(int descriptor, const char* data, std::size_t size) {
+  if (descriptor != 1) return hostplat::WriteStandardStream(descriptor, data, size);
+  ++g_answers_held;
+  for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// Waits (within the hang deadline) until `done` holds, or ends the process.
+void AwaitOrExit(const std::function<bool()>& done) {
+  if (!HoldsWithin(kHangDeadline, done)) std::_Exit(kStillWaiting);
+}
+
+// json mode on a pipe that holds one request and then nothing more, whose writer stays,
+// with standard output held: a stop comes while the answer's write waits, or before
+// the answer is written (while the plug-in is asked). Ends the process with json mode's
+// exit status, or with one of the codes above.
+[[noreturn]] void StopWhileTheAnswerWaits(bool while_asked) {
+  hostplat::InstallInterruptHandler();  // before any thread, as the tools do
+  SetStdStreamWriteForTesting(&HoldStdout);
+  int ends[2];
+  const std::string input = "{\"_info\":null}\n";
+  if (MakePipe(ends) != 0 || WriteTo(ends[1], input) != static_cast<int>(input.size()))
+    std::_Exit(2);
+  hostplat::InputReader reader(ends[0]);
+  FakePlugin plugin;
+  std::thread stopper;
+  if (!while_asked)
+    stopper = std::thread([] {
+      AwaitOrExit([] { return g_answers_held.load() > 0; });
+      hostplat::RaiseInterrupt();
+    });
+  int code = -1;
+  const bool ended = FinishesWithin(
+      kHangDeadline,
+      [&] {
+        code = JsonExitCode(
+            ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); },
+                              [&](const std::string& request) {
+                                if (while_asked) {
+                                  hostplat::RaiseInterrupt();
+                                  AwaitOrExit([] { return hostplat::InterruptRequested(); });
+                                }
+                                return plugin(request);
+                              }),
+            true);
+      },
+      [] {});
+  if (!ended) std::_Exit(kStillWaiting);
+  if (stopper.joinable()) stopper.join();
+  // The answer's write was begun, and given up.
+  std::_Exit(g_answers_held.load() == 1 && StdCutShort(StdStream::kOut) ? code : kAskedMore);
+}
+
+TEST(JsonModeStopConcurrent, AStopWhileAnAnswerWaitsForItsReaderEndsJsonMode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StopWhileTheAnswerWaits(false), testing::ExitedWithCode(130),
+              "standard output cut short")
+      << "the stop came while the answer's write waited";
+  EXPECT_EXIT(StopWhileTheAnswerWaits(true), testing::ExitedWithCode(130),
+              "standard output cut short")
+      << "the stop came before the answer was written";
+}
+
+#ifndef _WIN32
+// json mode on a pipe whose bytes another reader takes once json mode's wait said they
+// are there and before its read: the read then waits for more, and a stop that comes
+// meanwhile ends it. Ends the process with json mode's exit status, or with one of the
+// codes above.
+[[noreturn]] void StopAfterAnotherReaderTookTheBytes() {
+  hostplat::InstallInterruptHandler();
+  int ends[2];
+  const std::string input = "{\"_info\":null}\n";
+  if (MakePipe(ends) != 0 || WriteTo(ends[1], input) != static_cast<int>(input.size()))
+    std::_Exit(2);
+  hostplat::InputReader reader(ends[0]);
+  reader.before_read = [&ends, &input] {
+    std::string taken(input.size(), '\0');
+    if (read(ends[0], taken.data(), taken.size()) != static_cast<ssize_t>(taken.size()))
+      std::_Exit(2);
+    hostplat::RaiseInterrupt();
+  };
+  FakePlugin plugin;
+  int code = -1;
+  const bool ended = FinishesWithin(
+      kHangDeadline,
+      [&] {
+        code = JsonExitCode(
+            ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); },
+                              std::ref(plugin)),
+            true);
+      },
+      [] {});
+  if (!ended) std::_Exit(kStillWaiting);
+  std::_Exit(plugin.asked.empty() ? code : kAskedMore);
+}
+
+TEST(JsonModeStopConcurrent, AStopEndsAReadWhoseBytesAnotherReaderTook) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StopAfterAnotherReaderTookTheBytes(), testing::ExitedWithCode(130), "");
+}
+#endif
 
 }  // namespace

@@ -12,6 +12,15 @@
 #include <unistd.h>
 #endif
 
+bool HoldsWithin(std::chrono::seconds deadline, const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 bool FinishesWithin(std::chrono::seconds deadline, const std::function<void()>& work,
                     const std::function<void()>& unblock) {
   std::mutex mutex;

@@ -20,6 +20,10 @@ inline constexpr std::chrono::seconds kHangDeadline{20};
 bool FinishesWithin(std::chrono::seconds deadline, const std::function<void()>& work,
                     const std::function<void()>& unblock);
 
+// Waits until `condition` holds, looking every millisecond, for at most `deadline`;
+// whether it held.
+bool HoldsWithin(std::chrono::seconds deadline, const std::function<bool()>& condition);
+
 #ifndef _WIN32
 // Makes a FIFO at `path` and returns whether that worked.
 bool MakeFifo(const std::filesystem::path& path);

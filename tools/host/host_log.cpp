@@ -4,16 +4,15 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "no_throw.h"
+#include "standard_streams.h"
 
 namespace {
 
 const char* const kNames[] = {"FATAL", "ERROR", "WARN",  "INFO",  "VERB",
                               "VERB2", "VERB3", "VERB4", "VERB5", "DEBUG"};
 std::atomic<int> g_level{4};
-std::mutex g_stderr;  // one line at a time from any thread
 std::atomic<const char*> g_tool_name{"qrnl-host"};
 
 }  // namespace
@@ -43,21 +42,22 @@ extern "C" void HostLogLine(std::int32_t level, const char* text) {
   if (level > g_level.load()) return;
   std::string line = text ? text : "(null)";
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  std::lock_guard<std::mutex> lock(g_stderr);
-  std::fprintf(stderr, "%-5s %s\n", LogLevelName(level), line.c_str());
-  std::fflush(stderr);
+  std::string name = LogLevelName(level);
+  if (name.size() < 5) name.resize(5, ' ');  // "%-5s"
+  WriteStd(StdStream::kErr, name + " " + line + "\n");
 }
 
 void SetToolName(const char* name) { g_tool_name = name; }
 
+const char* ToolName() { return g_tool_name.load(); }
+
 void ToolMessage(const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_stderr);
-  std::fprintf(stderr, "%s: %s\n", g_tool_name.load(), text.c_str());
-  std::fflush(stderr);
+  WriteStd(StdStream::kErr, std::string(g_tool_name.load()) + ": " + text + "\n");
 }
 
 void EndOnException(const char* what) noexcept {
-  // No allocation: the exception may be a lack of memory.
+  // No allocation: the exception may be a lack of memory. (Past the stream's own thread:
+  // a line of it still waiting there comes after this one.)
   std::fprintf(stderr, "%s: error: %s\n", g_tool_name.load(), what);
   std::fflush(nullptr);
   std::_Exit(1);

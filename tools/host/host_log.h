@@ -20,6 +20,9 @@ extern "C" void HostLogLine(std::int32_t level, const char* text);
 
 // [control-thread] The name that begins the tool's own lines (default "qrnl-host").
 void SetToolName(const char* name);
+// [any-thread] That name.
+const char* ToolName();
 
-// [any-thread] One line of the tool's own to stderr: "qrnl-host: <text>".
+// [any-thread] One line of the tool's own to stderr: "qrnl-host: <text>", in order with
+// the plug-in's lines (standard_streams.h).
 void ToolMessage(const std::string& text);

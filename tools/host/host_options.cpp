@@ -218,7 +218,9 @@ exit status:
   130  stopped by SIGINT (Ctrl-C), 143 by SIGTERM, 129 by SIGHUP (the terminal closed):
        each after an orderly stop that saves the state, and the summary, whose
        last line says whether the state was saved (also a stop that comes while
-       the stream is being closed); a second one of the three, of any kind, ends
-       the process at once
+       the stream is being closed); a second SIGINT or SIGTERM ends the process
+       at once, a second SIGHUP (a closed terminal sends two) does not. Output
+       that waits for a reader that stopped reading gets 2 s after a stop, then
+       the rest of it is left out (the other stream says so)
 )";
 }

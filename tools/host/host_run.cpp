@@ -21,6 +21,7 @@
 #include "plugin_host.h"
 #include "preset_directory.h"
 #include "receiver.h"
+#include "standard_streams.h"
 #include "status_view.h"
 #include "stdout_check.h"
 #include "stream_faults.h"
@@ -218,8 +219,8 @@ int RunStream(const HostOptions& options) {
     ToolMessage("error: the plug-in attached no timer on StartUpdate, so its encoder can never start");
     return kExitIncomplete;
   }
-  std::printf("plug-in %s %s, %u frames per chunk, state %s\n", plugin.Descriptor().name,
-              plugin.Descriptor().version, options.frames, plugin.StateOrigin());
+  PrintOut("plug-in %s %s, %u frames per chunk, state %s\n", plugin.Descriptor().name,
+           plugin.Descriptor().version, options.frames, plugin.StateOrigin());
   // Once a write to stdout failed, nobody reads the rest: the stream stops at once, in
   // order, as after a stop signal (the settings asked for are in the state it saves).
   bool written = StdoutWritten();
@@ -257,7 +258,8 @@ int RunStream(const HostOptions& options) {
   auto next_poll = started + std::chrono::seconds(1);
   bool interrupted = false;
   while (feed.fed.load() < total_chunks) {
-    interrupted = hostplat::InterruptRequested();
+    // A write that failed on a terminal that was closed is the hangup's stop.
+    interrupted = written ? hostplat::InterruptRequested() : hostplat::StopOrHangup();
     if (interrupted || !written) {
       feed.stop = true;
       if (pacer) pacer->Stop();  // a wait for a stalled party ends now, not after 10 s
@@ -278,15 +280,15 @@ int RunStream(const HostOptions& options) {
       const std::string line = StatusLine(elapsed, feed.fed.load(), view, receiver.get());
       // Cut to the terminal's width: a wrapped line would leave its rows behind.
       if (overwrite)
-        std::printf("\r%s\033[K", FitToWidth(line, hostplat::TerminalColumns()).c_str());
+        PrintOut("\r%s\033[K", FitToWidth(line, hostplat::TerminalColumns()).c_str());
       else
-        std::printf("%s\n", line.c_str());
+        PrintOut("%s\n", line.c_str());
       written = StdoutWritten() && written;
     }
   }
   audio.join();
-  if (live && overwrite) std::printf("\n");
-  if (interrupted) std::printf("interrupted by %s: stopping the stream\n", hostplat::InterruptName());
+  if (live && overwrite) PrintOut("\n");
+  if (interrupted) PrintOut("interrupted by %s: stopping the stream\n", hostplat::InterruptName());
 
   const std::uint64_t fed = feed.fed.load();
   std::optional<std::uint64_t> sent;
@@ -311,25 +313,29 @@ int RunStream(const HostOptions& options) {
 
   const double audio_seconds = static_cast<double>(fed) * options.frames / mpxsignal::kSampleRate;
   const double wall = std::chrono::duration<double>(feed.ended - feed.started).count();
-  std::printf("summary: %llu chunks of %u frames (%.2f s of audio) in %.2f s, real-time factor %.2f\n",
-              static_cast<unsigned long long>(fed), options.frames, audio_seconds, wall,
-              wall > 0 ? audio_seconds / wall : 0.0);
+  PrintOut("summary: %llu chunks of %u frames (%.2f s of audio) in %.2f s, real-time factor %.2f\n",
+           static_cast<unsigned long long>(fed), options.frames, audio_seconds, wall,
+           wall > 0 ? audio_seconds / wall : 0.0);
   std::string encoder = "  encoder " + view.encoder;
   // The encoder starts on the plug-in's host timer once audio came, so the chunks fed
   // before it never reach the network.
   if (sent && *sent <= fed) encoder += "; " + ChunksOfAudio(fed - *sent, options.frames) + " went before it started";
-  std::printf("%s\n", encoder.c_str());
+  PrintOut("%s\n", encoder.c_str());
   // The stream itself is fine then, but the user may well have meant to send it.
   if (view.destinations.empty())
-    std::printf("  nothing was sent: no destination was set (--dest HOST:PORT or --receive PORT sets one)\n");
+    PrintOut(
+        "  nothing was sent: no destination was set (--dest HOST:PORT or --receive PORT sets "
+        "one)\n");
   else if (view.destinations_on == 0)
-    std::printf("  nothing was sent: every destination is off\n");
+    PrintOut("  nothing was sent: every destination is off\n");
   if (pacer) {
     const FilePacer::Waited& waited = pacer->WaitedFor();
-    std::printf("  file mode: the host waited %s for the encoder to start, %s for its send queue, %s for the receiver\n",
-                Milliseconds(waited.start).c_str(), Milliseconds(waited.queue).c_str(),
-                Milliseconds(waited.receiver).c_str());
-    for (const std::string& note : pacer->Notes()) std::printf("  note: %s\n", note.c_str());
+    PrintOut(
+        "  file mode: the host waited %s for the encoder to start, %s for its send queue, %s for "
+        "the receiver\n",
+        Milliseconds(waited.start).c_str(), Milliseconds(waited.queue).c_str(),
+        Milliseconds(waited.receiver).c_str());
+    for (const std::string& note : pacer->Notes()) PrintOut("  note: %s\n", note.c_str());
   }
   if (receiver) {
     const bool wav_ok = receiver->Stop();
@@ -337,33 +343,38 @@ int RunStream(const HostOptions& options) {
     StreamCounts c = receiver->Counts();
     // Datagrams that never came at the end show only against the number sent.
     if (sent && *sent > c.next_sequence) c.lost += *sent - c.next_sequence;
-    std::printf("  datagrams sent %s, received %llu, lost %llu, duplicated %llu, reordered %llu, restarts %llu,"
-                " bad frame counts %llu, malformed %llu\n",
-                sent ? std::to_string(*sent).c_str() : "unknown", static_cast<unsigned long long>(c.received),
-                static_cast<unsigned long long>(c.lost), static_cast<unsigned long long>(c.duplicated),
-                static_cast<unsigned long long>(c.reordered), static_cast<unsigned long long>(c.restarts),
-                static_cast<unsigned long long>(c.bad_frames), static_cast<unsigned long long>(c.malformed));
-    std::printf("  samples compared %llu, mismatched %llu\n", static_cast<unsigned long long>(c.compared_samples),
-                static_cast<unsigned long long>(c.mismatched_samples));
+    PrintOut(
+        "  datagrams sent %s, received %llu, lost %llu, duplicated %llu, reordered %llu, restarts "
+        "%llu,"
+        " bad frame counts %llu, malformed %llu\n",
+        sent ? std::to_string(*sent).c_str() : "unknown",
+        static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
+        static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
+        static_cast<unsigned long long>(c.restarts), static_cast<unsigned long long>(c.bad_frames),
+        static_cast<unsigned long long>(c.malformed));
+    PrintOut("  samples compared %llu, mismatched %llu\n",
+             static_cast<unsigned long long>(c.compared_samples),
+             static_cast<unsigned long long>(c.mismatched_samples));
     if (!options.wav.empty())
-      std::printf("  wav %s%s\n", options.wav.c_str(), wav_ok ? "" : (" (" + receiver->WavProblem() + ")").c_str());
+      PrintOut("  wav %s%s\n", options.wav.c_str(),
+               wav_ok ? "" : (" (" + receiver->WavProblem() + ")").c_str());
     for (std::string& fault : StreamFaults(c, sent)) faults.push_back(std::move(fault));
     if (!wav_ok) faults.push_back("the WAV file " + options.wav + " was not written completely");
   }
-  std::printf("  per-chunk cost: %s\n", feed.meter.Summary().Text().c_str());
+  PrintOut("  per-chunk cost: %s\n", feed.meter.Summary().Text().c_str());
   // A stop that came once the audio was all fed, while the stream was being closed, is
   // answered as one during the stream.
   if (interrupted || hostplat::InterruptRequested()) {
-    std::printf("result: interrupted by %s; the state was %s\n", hostplat::InterruptName(),
-                saved ? "saved" : "not saved");
+    PrintOut("result: interrupted by %s; the state was %s\n", hostplat::InterruptName(),
+             saved ? "saved" : "not saved");
     StdoutWritten();  // the stop signal's exit status holds; a failed write still says so
     hostplat::InterruptHandled();
     return hostplat::InterruptExitCode();
   }
   if (faults.empty())
-    std::printf("result: ok\n");
+    PrintOut("result: ok\n");
   else
-    std::printf("result: FAILED: %s\n", JoinReasons(faults).c_str());
+    PrintOut("result: FAILED: %s\n", JoinReasons(faults).c_str());
   return StdoutWritten() && faults.empty() ? kExitClean : kExitFault;
 }
 
@@ -373,6 +384,7 @@ int RunJson(const HostOptions& options) {
     return kExitFault;
   }
   hostplat::InstallInterruptHandler();
+  KeepNotesOffStdout();  // its lines are the answers alone
   PluginHost plugin;
   std::string error;
   if (!plugin.PrepareStorage(options, error)) {
@@ -384,12 +396,16 @@ int RunJson(const HostOptions& options) {
   const JsonServed served = ServeJsonRequests(
       [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); },
       [&plugin](const std::string& request) { return plugin.Ask(request); });
+  // Input that ended, or an answer that failed, on a terminal that was closed is the
+  // hangup's stop.
+  hostplat::StopOrHangup();
   plugin.Close();
   return JsonExitCode(served, StateSavedOrSaySo(plugin));
 }
 
 int RunVersion(const HostOptions& options) {
-  std::printf("qrnl-host %s (the stand-in host of plugqrnl; host information version 5)\n", QRNL_TOOLS_VERSION);
+  PrintOut("qrnl-host %s (the stand-in host of plugqrnl; host information version 5)\n",
+           QRNL_TOOLS_VERSION);
   if (!StdoutWritten()) return kExitFault;
   PluginHost plugin;
   std::string error;
@@ -402,14 +418,16 @@ int RunVersion(const HostOptions& options) {
     ToolMessage("error: " + error);
     return kExitFault;
   }
-  std::printf("plug-in %s %s (%s)\n", plugin.Descriptor().name, plugin.Descriptor().version, plugin.Path().c_str());
+  PrintOut("plug-in %s %s (%s)\n", plugin.Descriptor().name, plugin.Descriptor().version,
+           plugin.Path().c_str());
   using VersionText = const char* (*)();
   const auto version = reinterpret_cast<VersionText>(plugin.EncoderSymbol("qrnlEncoderGetVersionNumberString"));
   const char* text = version ? version() : nullptr;
   if (text)
-    std::printf("encoder library %s (%s beside the plug-in)\n", text, hostplat::kEncoderFileName);
+    PrintOut("encoder library %s (%s beside the plug-in)\n", text, hostplat::kEncoderFileName);
   else
-    std::printf("encoder library: not loaded (the plug-in looks for %s beside itself)\n", hostplat::kEncoderFileName);
+    PrintOut("encoder library: not loaded (the plug-in looks for %s beside itself)\n",
+             hostplat::kEncoderFileName);
   plugin.Close();
   return StdoutWritten() ? kExitClean : kExitFault;
 }

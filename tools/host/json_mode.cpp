@@ -1,11 +1,11 @@
 #include "json_mode.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "host_log.h"
 #include "host_options.h"
+#include "standard_streams.h"
 #include "status_view.h"
 #include "stdout_check.h"
 #include "tool_platform.h"
@@ -46,8 +46,7 @@ JsonServed ServeJsonRequests(const ByteSource& input,
                   " bytes went to the plug-in, the rest was skipped");
     const std::string answer = ask(line.text);
     served.any_error = served.any_error || AnswerIsError(answer);
-    std::fputs(answer.c_str(), stdout);
-    std::fputc('\n', stdout);
+    WriteStd(StdStream::kOut, answer + "\n");
     if (!StdoutWritten()) break;  // the reader went away, or the disk is full
   }
   served.read_error = line.read_error;

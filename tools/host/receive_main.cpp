@@ -2,7 +2,6 @@
 // sequence numbers and frame counts (and with --compare the samples against the
 // generated signal), prints a status line a second and a summary. See ReceiveUsage.
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "host_log.h"
 #include "receive_options.h"
 #include "receiver.h"
+#include "standard_streams.h"
 #include "stdout_check.h"
 #include "tool_main.h"
 #include "tool_platform.h"
@@ -20,16 +20,16 @@ int ToolMain(const std::vector<std::string>& args) {
   auto parsed = ParseReceiveOptions(args);
   if (auto* error = std::get_if<std::string>(&parsed)) {
     ToolMessage("error: " + *error);
-    std::fputs("Try 'qrnl-receive --help' for more information.\n", stderr);
+    WriteStd(StdStream::kErr, "Try 'qrnl-receive --help' for more information.\n");
     return 2;
   }
   const ReceiveOptions& options = std::get<ReceiveOptions>(parsed);
   if (options.help) {
-    std::fputs(ReceiveUsage(), stdout);
+    WriteStd(StdStream::kOut, ReceiveUsage());
     return StdoutWritten() ? 0 : 1;
   }
   if (options.version) {
-    std::printf("qrnl-receive %s (the stand-in receiver of plugqrnl)\n", QRNL_TOOLS_VERSION);
+    PrintOut("qrnl-receive %s (the stand-in receiver of plugqrnl)\n", QRNL_TOOLS_VERSION);
     return StdoutWritten() ? 0 : 1;
   }
 
@@ -43,7 +43,7 @@ int ToolMain(const std::vector<std::string>& args) {
   // A WAV file on standard output holds the header and the samples alone, as WAV tools
   // write it there: the tool's lines go to stderr.
   if (receiver.WavIsStandardOutput()) hostplat::SendStdoutToStderr();
-  std::printf("receiving on 127.0.0.1:%u\n", receiver.Port());
+  PrintOut("receiving on 127.0.0.1:%u\n", receiver.Port());
   // A write to stdout that fails (the WAV file's too, when it is stdout) ends the
   // receiving in order, the WAV file closed.
   bool written = StdoutWritten();
@@ -57,10 +57,11 @@ int ToolMain(const std::vector<std::string>& args) {
     next += std::chrono::seconds(1);
     if (auto wav_error = receiver.NewWavError()) ToolMessage("error: " + *wav_error);
     const StreamCounts c = receiver.Counts();
-    std::printf("received %llu  lost %llu  duplicated %llu  reordered %llu  mismatched samples %llu\n",
-                static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
-                static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
-                static_cast<unsigned long long>(c.mismatched_samples));
+    PrintOut("received %llu  lost %llu  duplicated %llu  reordered %llu  mismatched samples %llu\n",
+             static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
+             static_cast<unsigned long long>(c.duplicated),
+             static_cast<unsigned long long>(c.reordered),
+             static_cast<unsigned long long>(c.mismatched_samples));
     written = StdoutWritten() && !receiver.WavStdoutFailed();
   }
   const bool wav_ok = receiver.Stop();
@@ -69,16 +70,20 @@ int ToolMain(const std::vector<std::string>& args) {
   const std::string wav_note = wav_ok ? "" : " (WAV " + receiver.WavProblem() + ")";
   // An empty stream is no clean one: the sender, its destination or the port is wrong.
   if (c.received == 0)
-    std::printf("summary: nothing arrived on 127.0.0.1:%u%s\n", receiver.Port(), wav_note.c_str());
+    PrintOut("summary: nothing arrived on 127.0.0.1:%u%s\n", receiver.Port(), wav_note.c_str());
   else
-    std::printf("summary: received %llu, lost %llu, duplicated %llu, reordered %llu, restarts %llu, bad frame "
-                "counts %llu, malformed %llu, samples compared %llu, mismatched %llu%s\n",
-                static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
-                static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
-                static_cast<unsigned long long>(c.restarts), static_cast<unsigned long long>(c.bad_frames),
-                static_cast<unsigned long long>(c.malformed), static_cast<unsigned long long>(c.compared_samples),
-                static_cast<unsigned long long>(c.mismatched_samples), wav_note.c_str());
-  written = StdoutWritten();
+    PrintOut(
+        "summary: received %llu, lost %llu, duplicated %llu, reordered %llu, restarts %llu, bad "
+        "frame "
+        "counts %llu, malformed %llu, samples compared %llu, mismatched %llu%s\n",
+        static_cast<unsigned long long>(c.received), static_cast<unsigned long long>(c.lost),
+        static_cast<unsigned long long>(c.duplicated), static_cast<unsigned long long>(c.reordered),
+        static_cast<unsigned long long>(c.restarts), static_cast<unsigned long long>(c.bad_frames),
+        static_cast<unsigned long long>(c.malformed),
+        static_cast<unsigned long long>(c.compared_samples),
+        static_cast<unsigned long long>(c.mismatched_samples), wav_note.c_str());
+  // A stop is the receiver's usual end: a summary that it cut short is a fault then.
+  written = StdoutWritten() && !StdCutShort(StdStream::kOut);
   hostplat::InterruptHandled();
   return written && c.received > 0 && c.Clean() && wav_ok ? 0 : 1;
 }

@@ -7,7 +7,6 @@
 
 int RunTool(const std::vector<std::string>& args) {
   hostplat::OccupyClosedStdin();
-  hostplat::LineBufferStdout();
   hostplat::IgnoreWriteSignals();
   SetToolName(kToolName);
   try {

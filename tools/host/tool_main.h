@@ -13,7 +13,6 @@ extern const char* const kToolName;  // "qrnl-host"
 int ToolMain(const std::vector<std::string>& args);
 
 // [control-thread] ToolMain(args) with a closed stdin replaced by an empty one
-// (hostplat::OccupyClosedStdin), stdout line-buffered (hostplat::LineBufferStdout)
-// and SIGPIPE and SIGXFSZ ignored (hostplat::IgnoreWriteSignals);
+// (hostplat::OccupyClosedStdin) and SIGPIPE and SIGXFSZ ignored (hostplat::IgnoreWriteSignals);
 // 1 after "<tool>: error: <what>" when it threw.
 int RunTool(const std::vector<std::string>& args);

@@ -113,6 +113,13 @@ void KeepStopSignalsAway();
 void InstallInterruptHandler();
 // [any-thread] Whether one of them came.
 bool InterruptRequested();
+// [control-thread] Whether one of them came, also when it is only on its way: a terminal
+// that was standard input, output or error when InstallInterruptHandler ran and has hung
+// up since (its window was closed) is taken as SIGHUP, which the system and the shell
+// send then, so that the stop is the hangup's whichever the tool meets first, the end of
+// its input or a failed write to the terminal, or the signal. Call it where input ended
+// or a write failed. On Windows the console's closing comes as an event of its own.
+bool StopOrHangup();
 // [any-thread] The conventional exit status for the one that came, 128 + its signal
 // number (130 SIGINT, 143 SIGTERM, 129 SIGHUP); 0 when none came.
 int InterruptExitCode();
@@ -122,6 +129,10 @@ const char* InterruptName();
 // its handler of the console's closing, logoff or shutdown returns, so that handler
 // waits (a few seconds at most) for this call.
 void InterruptHandled();
+
+// [any-thread] For tests: how many stop signals (console events on Windows) were taken
+// so far, each counted once what it does is done; one that ended the process is not.
+int StopSignalsTaken();
 
 // [any-thread] For tests: asks this process for the stop as Ctrl-C does. On POSIX it
 // sends SIGINT to the process, which the stop thread takes a moment later
@@ -151,13 +162,18 @@ class InputReader {
 
   // [control-thread] Waits until the input holds bytes, has ended or failed, or a stop
   // came; then reads at most `size` of its bytes into `buffer`. Never waits once a stop
-  // came. (Should the system have given the stop no pipe on POSIX, the wait looks at the
-  // stop every 100 ms.)
+  // came, also when the bytes went to another reader of the same pipe before the read.
+  // (Should the system have given the stop no pipe on POSIX, the wait looks at the stop
+  // every 100 ms.)
   InputRead Read(char* buffer, std::size_t size);
 
   // A test seam: called by each Read after its look at the stop and before its wait,
   // so that a test can have a stop come in just that moment.
   std::function<void()> before_wait;
+  // A test seam: on POSIX, called once the wait said that the input holds bytes (or
+  // ended, or failed) and before they are read, so that a test can take the bytes
+  // there, as another reader of the same pipe may. (On Windows the read is the wait.)
+  std::function<void()> before_read;
 
  private:
   struct Impl;
@@ -171,23 +187,20 @@ class InputReader {
 void OccupyClosedStdin();
 // [any-thread] Whether OccupyClosedStdin found standard input closed.
 bool StdinWasClosed();
-// [control-thread] Has stdout hand over every line as soon as it is written, also to a
-// file or a pipe (where the C library would otherwise collect output until exit), so
-// that a script that waits for a line sees it when it is printed. RunTool calls it
-// before any output.
-void LineBufferStdout();
 // [control-thread] Ignores SIGPIPE and SIGXFSZ, from the tool's start (RunTool calls
 // it): a reader that went away, or a file that reached the size limit (ulimit -f), makes
 // a write fail (EPIPE, EFBIG), which the tool reports and stops on in order
 // (stdout_check.h, the WAV writer's error), rather than killing it, without a line,
 // before its stop.
 void IgnoreWriteSignals();
-// [control-thread] Why a write failed, from the errno the C runtime set for it: that
-// errno, except on Windows, where the runtime reports a write to a pipe whose reader
-// went away (ERROR_NO_DATA, ERROR_BROKEN_PIPE, under wine ERROR_PIPE_NOT_CONNECTED) as
-// EINVAL: that is EPIPE. Call it before any other call that may fail after the write
-// (it reads the system's last error).
-int WriteErrno(int runtime_errno);
+// [any-thread] Hands all of `size` bytes to standard output (`descriptor` 1) or
+// standard error (2), in as many of the system's own writes as it takes, and returns 0,
+// or the errno of the write that failed (EPIPE also for a pipe whose reader went away on
+// Windows). No buffer or lock of the C library's is held while it waits, which may be
+// for good (a reader that stopped reading): only standard_streams.h calls it, on a
+// thread of its own. On Windows each "\n" goes out as "\r\n", as the C runtime writes
+// text there.
+int WriteStandardStream(int descriptor, const char* data, std::size_t size);
 // [any-thread] Whether stdout is a terminal (the live status line overwrites itself).
 bool StdoutIsTerminal();
 // [any-thread] The width of the terminal on stdout in columns; 0 when it is none or the

@@ -31,14 +31,10 @@ void* LoadedLibrarySymbol(const std::string& path, const char* name) {
   return symbol;
 }
 
-void LineBufferStdout() { std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); }
-
 void IgnoreWriteSignals() {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
 }
-
-int WriteErrno(int runtime_errno) { return runtime_errno; }
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 

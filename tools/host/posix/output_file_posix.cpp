@@ -28,6 +28,22 @@ bool Rewritable(int fd) {
          (flags & O_APPEND) == 0 && lseek(fd, 0, SEEK_CUR) == 0;
 }
 
+// Hands `size` bytes to `fd`, in as many writes as it takes; the number it took, less
+// than `size` only after a failure, with errno set.
+std::size_t WriteAll(int fd, const unsigned char* bytes, std::size_t size) {
+  std::size_t taken = 0;
+  while (taken < size) {
+    const ssize_t n = write(fd, bytes + taken, size - taken);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      break;
+    }
+    taken += static_cast<std::size_t>(n);
+  }
+  return taken;
+}
+
 }  // namespace
 
 OutputFile::Opened OutputFile::OpenNow(const std::string& path) {
@@ -65,18 +81,7 @@ bool OutputFile::OpenWaiting(const std::string& path) {
 }
 
 std::size_t OutputFile::Write(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  std::size_t taken = 0;
-  while (taken < size) {
-    const ssize_t n = write(static_cast<int>(fd_), bytes + taken, size - taken);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      break;
-    }
-    taken += static_cast<std::size_t>(n);
-  }
-  return taken;
+  return WriteAll(static_cast<int>(fd_), static_cast<const unsigned char*>(data), size);
 }
 
 // pwrite leaves the position of the other writes where it is; off_t is 64 bits on every
@@ -108,8 +113,12 @@ bool OutputFile::Close() {
   return closed || errno == EINTR;
 }
 
+int WriteStandardStream(int descriptor, const char* data, std::size_t size) {
+  return WriteAll(descriptor, reinterpret_cast<const unsigned char*>(data), size) == size ? 0
+                                                                                          : errno;
+}
+
 void SendStdoutToStderr() {
-  std::fflush(stdout);
   if (dup2(STDERR_FILENO, STDOUT_FILENO) == STDOUT_FILENO) return;
   // No standard error: the lines go nowhere rather than into the WAV file.
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
 
+#include "errand_thread.h"
 #include "stop_wake.h"
 #include "tool_platform.h"
 
@@ -33,12 +37,23 @@ bool StdinWasClosed() { return g_stdin_was_closed; }
 
 // The input is read with read(2) only once poll(2) said it holds bytes, has ended or
 // failed, in the same poll that watches the stop's wake pipe. Nothing of the C library's
-// buffers it: bytes held in a buffer would be invisible to poll.
+// buffers it: bytes held in a buffer would be invisible to poll. Even then the read may
+// wait: another process that reads the same pipe may have taken the bytes in between.
+// So the read runs on a thread of its own ("qrnl-stdin"), and a stop ends the wait for
+// it too; a read given up on goes on there by itself.
 struct InputReader::Impl {
   int descriptor;
   // A descriptor open for writing only never becomes readable: poll would wait for
   // good where a read fails at once (EBADF), as it should.
   bool write_only;
+  ErrandThread reader{"qrnl-stdin"};
+  // One read's bytes and result, shared with the reader thread.
+  struct Read {
+    std::vector<char> bytes;
+    ssize_t got = 0;
+    int error = 0;
+  };
+  std::shared_ptr<Read> read = std::make_shared<Read>();
 };
 
 InputReader::InputReader(int descriptor) : impl_(std::make_unique<Impl>()) {
@@ -66,12 +81,19 @@ InputRead InputReader::Read(char* buffer, std::size_t size) {
       if (ready < 0 && errno != EINTR && errno != EAGAIN) return InputRead{0, errno, false};
     }
   }
-  for (;;) {
-    const ssize_t got = read(impl_->descriptor, buffer, size);
-    if (got >= 0) return InputRead{static_cast<std::size_t>(got), 0, false};
-    if (errno != EINTR) return InputRead{0, errno, false};
-    if (InterruptRequested()) return stopped;
-  }
+  if (before_read) before_read();
+  const std::shared_ptr<Impl::Read> read_one = impl_->read;
+  read_one->bytes.resize(size);
+  impl_->reader.Start([read_one, descriptor = impl_->descriptor] {
+    do read_one->got = ::read(descriptor, read_one->bytes.data(), read_one->bytes.size());
+    while (read_one->got < 0 && errno == EINTR);
+    read_one->error = read_one->got < 0 ? errno : 0;
+  });
+  // Once a stop came, no read is started again: Read returns before it.
+  if (!impl_->reader.Wait([] { return InterruptRequested(); })) return stopped;
+  if (read_one->got < 0) return InputRead{0, read_one->error, false};
+  std::memcpy(buffer, read_one->bytes.data(), static_cast<std::size_t>(read_one->got));
+  return InputRead{static_cast<std::size_t>(read_one->got), 0, false};
 }
 
 }  // namespace hostplat

@@ -6,8 +6,11 @@
 // "qrnl-stop", takes them with sigwait. The first one sets the flag and writes a byte
 // into the wake pipe, which then stays readable: a wait that polls that pipe with what
 // it waits for (json mode's stdin) ends at the stop whenever the stop comes, also in the
-// moment before the wait began, which no flag looked at before the wait can cover.
+// moment before the wait began, which no flag looked at before the wait can cover. A
+// wait that cannot poll that pipe (a write to standard output, a read) runs its call on
+// a thread of its own and looks at the flag (errand_thread.h).
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -24,9 +27,13 @@ namespace {
 
 // The signal that asked for the stop, 0 until one came; only the first one counts.
 std::atomic<int> g_signal{0};
+std::atomic<int> g_taken{0};  // StopSignalsTaken
 // The stop's wake pipe: read end, write end (both non-blocking). Set before the stop
 // thread starts and never changed after.
 int g_wake[2] = {-1, -1};
+// Which of the standard descriptors were terminals at the start: once one hangs up it
+// is no terminal any more as far as isatty can tell.
+bool g_terminal[3] = {false, false, false};
 
 sigset_t StopSignals() {
   sigset_t stops;
@@ -45,9 +52,17 @@ void TakeStop(int signal_number) {
       const ssize_t written = write(g_wake[1], "", 1);
       static_cast<void>(written);
     }
+    g_taken.fetch_add(1);
     return;
   }
-  // A second one, whichever it is, ends a stop that hangs: the signal's default action,
+  // A hangup is no second request: a terminal that closes sends it twice to a tool in the
+  // foreground of its shell (the shell passes its own on, and the system sends one once
+  // the shell is gone), and the stop under way must still save the state.
+  if (signal_number == SIGHUP) {
+    g_taken.fetch_add(1);
+    return;
+  }
+  // A second SIGINT or SIGTERM ends a stop that hangs: the signal's default action,
   // delivered to this thread once it is no longer blocked here.
   signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -82,6 +97,7 @@ void InstallInterruptHandler() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  for (int fd = 0; fd < 3; ++fd) g_terminal[fd] = isatty(fd) == 1;
   if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
@@ -108,6 +124,23 @@ void KeepStopSignalsAway() {
 
 bool InterruptRequested() { return g_signal.load() != 0; }
 
+bool StopOrHangup() {
+  if (InterruptRequested()) return true;
+  // A terminal that hung up answers every poll with POLLHUP; one that is alive never
+  // does (the end of its input, Ctrl-D, is no hangup).
+  pollfd terminals[3];
+  nfds_t count = 0;
+  for (int fd = 0; fd < 3; ++fd)
+    if (g_terminal[fd]) terminals[count++] = {fd, 0, 0};
+  if (count > 0 && poll(terminals, count, 0) > 0)
+    for (nfds_t i = 0; i < count; ++i)
+      if (terminals[i].revents & POLLHUP) {
+        TakeStop(SIGHUP);
+        break;
+      }
+  return InterruptRequested();
+}
+
 int InterruptExitCode() {
   const int signal_number = g_signal.load();
   return signal_number == 0 ? 0 : 128 + signal_number;
@@ -124,6 +157,8 @@ const char* InterruptName() {
 }
 
 void InterruptHandled() {}
+
+int StopSignalsTaken() { return g_taken.load(); }
 
 void RaiseInterrupt() { kill(getpid(), SIGINT); }
 

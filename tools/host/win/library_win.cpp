@@ -29,22 +29,8 @@ void* LoadedLibrarySymbol(const std::string& path, const char* name) {
   return library ? LibrarySymbol(library, name) : nullptr;
 }
 
-// The Windows C runtime takes _IOLBF for full buffering: without a buffer every
-// printf reaches the file or pipe whole, at once.
-void LineBufferStdout() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
-
 // A write to a pipe whose reader went away fails with EPIPE here, with no signal.
 void IgnoreWriteSignals() {}
-
-int WriteErrno(int runtime_errno) {
-  if (runtime_errno != EINVAL) return runtime_errno;
-  switch (GetLastError()) {
-    case ERROR_NO_DATA:
-    case ERROR_BROKEN_PIPE:
-    case ERROR_PIPE_NOT_CONNECTED: return EPIPE;
-    default: return runtime_errno;
-  }
-}
 
 bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "tool_platform.h"
@@ -156,8 +157,22 @@ bool OutputFile::Close() {
   return _close(static_cast<int>(std::exchange(fd_, -1))) == 0;
 }
 
+int WriteStandardStream(int descriptor, const char* data, std::size_t size) {
+  // Text as the C runtime writes it in text mode: a line ends in "\r\n".
+  std::string text;
+  text.reserve(size + size / 16);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n') text += '\r';
+    text += data[i];
+  }
+  std::size_t taken = 0;
+  return WriteAll(HandleOf(descriptor), reinterpret_cast<const unsigned char*>(text.data()),
+                  text.size(), taken)
+             ? 0
+             : errno;
+}
+
 void SendStdoutToStderr() {
-  std::fflush(stdout);
   if (_dup2(2, 1) != 0) {
     // No standard error: the lines go nowhere rather than into the WAV file.
     const int null = _wopen(L"NUL", _O_WRONLY | _O_BINARY);

@@ -19,6 +19,7 @@ namespace {
 std::atomic<int> g_stop{0};
 HANDLE g_stopped = nullptr;  // set at the first stop
 HANDLE g_handled = nullptr;  // set once the orderly stop is done
+std::atomic<int> g_taken{0};  // StopSignalsTaken
 
 // Windows gives a handler of these events a few seconds, then ends the process.
 constexpr DWORD kLastEventWaitMs = 4500;
@@ -29,10 +30,17 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
                                                                                   : 130;
   int none = 0;
   const bool first = g_stop.compare_exchange_strong(none, static_cast<int>(event + 1) << 8 | code);
-  // A second event, of any kind, goes on to the default handler, which ends the process
-  // at once, as a second signal does on POSIX: it ends a stop that hangs.
-  if (!first) return FALSE;
-  if (g_stopped) SetEvent(g_stopped);
+  if (first && g_stopped) SetEvent(g_stopped);
+  // The console's closing is no second request, as a hangup is not on POSIX: the stop
+  // under way goes on for as long as Windows lets it.
+  if (!first && event != CTRL_CLOSE_EVENT) {
+    // A second one of the others ends a stop that hangs, at once and with its own exit
+    // status, as a second signal does on POSIX: no code of the process's end runs (the
+    // default handler's ExitProcess would run it, and report 0 under wine).
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    return TRUE;
+  }
+  g_taken.fetch_add(1);
   // The process ends when this returns from one of the last three: wait for the stop.
   if (code != 130 && g_handled) WaitForSingleObject(g_handled, kLastEventWaitMs);
   return TRUE;
@@ -53,6 +61,8 @@ void KeepStopSignalsAway() {}
 
 bool InterruptRequested() { return g_stop.load() != 0; }
 
+bool StopOrHangup() { return InterruptRequested(); }
+
 int InterruptExitCode() { return g_stop.load() & 0xff; }
 
 const char* InterruptName() {
@@ -70,6 +80,8 @@ const char* InterruptName() {
 void InterruptHandled() {
   if (g_handled) SetEvent(g_handled);
 }
+
+int StopSignalsTaken() { return g_taken.load(); }
 
 void RaiseInterrupt() { OnConsoleEvent(CTRL_C_EVENT); }
 
