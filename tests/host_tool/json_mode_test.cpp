@@ -158,6 +158,31 @@ TEST(JsonModeInput, AnInputThatCannotBeReadFailsAtOnce) {
 constexpr int kStillWaiting = 90;  // json mode still waited for input at the deadline
 constexpr int kAskedMore = 91;     // something else than the whole first line went to the plug-in
 
+// Makes a pipe that holds `input`, its ends in `ends`; ends the process when it cannot.
+void PipeHoldingOrExit(int ends[2], const std::string& input) {
+  if (MakePipe(ends) != 0 || WriteTo(ends[1], input) != static_cast<int>(input.size()))
+    std::_Exit(2);
+}
+
+// Serves json mode from `reader` with `ask` and returns its exit status; ends the
+// process with kStillWaiting when json mode still runs at the hang deadline (`unblock`
+// is called then, as FinishesWithin says).
+int ServeOrExit(hostplat::InputReader& reader,
+                const std::function<std::string(const std::string&)>& ask,
+                const std::function<void()>& unblock = [] {}) {
+  int code = -1;
+  const bool ended = FinishesWithin(
+      kHangDeadline,
+      [&] {
+        code = JsonExitCode(
+            ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); }, ask),
+            true);
+      },
+      unblock);
+  if (!ended) std::_Exit(kStillWaiting);
+  return code;
+}
+
 // json mode on a pipe that holds `input` and then nothing more, whose writer stays: a
 // stop comes once the first request was answered, in the moment after json mode's look
 // at the stop and before its wait for more input. Ends the process with json mode's
@@ -165,8 +190,7 @@ constexpr int kAskedMore = 91;     // something else than the whole first line w
 [[noreturn]] void StopJustBeforeTheWait(const std::string& input) {
   hostplat::InstallInterruptHandler();  // before any thread, as the tools do
   int ends[2];
-  if (MakePipe(ends) != 0 || WriteTo(ends[1], input) != static_cast<int>(input.size()))
-    std::_Exit(2);
+  PipeHoldingOrExit(ends, input);
   hostplat::InputReader reader(ends[0]);
   FakePlugin plugin;
   reader.before_wait = [&plugin] {
@@ -177,20 +201,10 @@ constexpr int kAskedMore = 91;     // something else than the whole first line w
     while (!hostplat::InterruptRequested() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
-  int code = -1;
   bool writer_closed = false;
-  const bool ended = FinishesWithin(
-      kHangDeadline,
-      [&] {
-        code = JsonExitCode(
-            ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); },
-                              std::ref(plugin)),
-            true);
-      },
-      [&] {
-        if (!std::exchange(writer_closed, true)) CloseFd(ends[1]);
-      });
-  if (!ended) std::_Exit(kStillWaiting);
+  const int code = ServeOrExit(reader, std::ref(plugin), [&] {
+    if (!std::exchange(writer_closed, true)) CloseFd(ends[1]);
+  });
   std::_Exit(plugin.asked == std::vector<std::string>{"{\"_info\":null}"} ? code : kAskedMore);
 }
 
@@ -230,8 +244,7 @@ void AwaitOrExit(const std::function<bool()>& done) {
   SetStdStreamWriteForTesting(&HoldStdout);
   int ends[2];
   const std::string input = "{\"_info\":null}\n";
-  if (MakePipe(ends) != 0 || WriteTo(ends[1], input) != static_cast<int>(input.size()))
-    std::_Exit(2);
+  PipeHoldingOrExit(ends, input);
   hostplat::InputReader reader(ends[0]);
   FakePlugin plugin;
   std::thread stopper;
@@ -240,23 +253,13 @@ void AwaitOrExit(const std::function<bool()>& done) {
       AwaitOrExit([] { return g_answers_held.load() > 0; });
       hostplat::RaiseInterrupt();
     });
-  int code = -1;
-  const bool ended = FinishesWithin(
-      kHangDeadline,
-      [&] {
-        code = JsonExitCode(
-            ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); },
-                              [&](const std::string& request) {
-                                if (while_asked) {
-                                  hostplat::RaiseInterrupt();
-                                  AwaitOrExit([] { return hostplat::InterruptRequested(); });
-                                }
-                                return plugin(request);
-                              }),
-            true);
-      },
-      [] {});
-  if (!ended) std::_Exit(kStillWaiting);
+  const int code = ServeOrExit(reader, [&](const std::string& request) {
+    if (while_asked) {
+      hostplat::RaiseInterrupt();
+      AwaitOrExit([] { return hostplat::InterruptRequested(); });
+    }
+    return plugin(request);
+  });
   if (stopper.joinable()) stopper.join();
   // The answer's write was begun, and given up.
   std::_Exit(g_answers_held.load() == 1 && StdCutShort(StdStream::kOut) ? code : kAskedMore);
@@ -281,8 +284,7 @@ TEST(JsonModeStopConcurrent, AStopWhileAnAnswerWaitsForItsReaderEndsJsonMode) {
   hostplat::InstallInterruptHandler();
   int ends[2];
   const std::string input = "{\"_info\":null}\n";
-  if (MakePipe(ends) != 0 || WriteTo(ends[1], input) != static_cast<int>(input.size()))
-    std::_Exit(2);
+  PipeHoldingOrExit(ends, input);
   hostplat::InputReader reader(ends[0]);
   reader.before_read = [&ends, &input] {
     std::string taken(input.size(), '\0');
@@ -291,17 +293,7 @@ TEST(JsonModeStopConcurrent, AStopWhileAnAnswerWaitsForItsReaderEndsJsonMode) {
     hostplat::RaiseInterrupt();
   };
   FakePlugin plugin;
-  int code = -1;
-  const bool ended = FinishesWithin(
-      kHangDeadline,
-      [&] {
-        code = JsonExitCode(
-            ServeJsonRequests([&reader](char* b, std::size_t n) { return reader.Read(b, n); },
-                              std::ref(plugin)),
-            true);
-      },
-      [] {});
-  if (!ended) std::_Exit(kStillWaiting);
+  const int code = ServeOrExit(reader, std::ref(plugin));
   std::_Exit(plugin.asked.empty() ? code : kAskedMore);
 }
 
