@@ -167,9 +167,9 @@ void PipeHoldingOrExit(int ends[2], const std::string& input) {
 // Serves json mode from `reader` with `ask` and returns its exit status; ends the
 // process with kStillWaiting when json mode still runs at the hang deadline (`unblock`
 // is called then, as FinishesWithin says).
-int ServeOrExit(hostplat::InputReader& reader,
-                const std::function<std::string(const std::string&)>& ask,
-                const std::function<void()>& unblock = [] {}) {
+int ServeOrExit(
+    hostplat::InputReader& reader, const std::function<std::string(const std::string&)>& ask,
+    const std::function<void()>& unblock = [] {}) {
   int code = -1;
   const bool ended = FinishesWithin(
       kHangDeadline,
