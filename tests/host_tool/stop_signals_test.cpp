@@ -51,26 +51,26 @@ TEST(StopSignalsConcurrent, ASecondCtrlCEndsTheProcessAtOnceWithItsStatus) {
 
 TEST(StopSignalsConcurrent, AHangupIsNoSecondStopButASecondInterruptOrTerminationEndsAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // What ends the process: the exit status the stop gives, or the second signal.
   const struct {
     const char* what;
     int first, second;
-    testing::ExitedWithCode exited;  // unused when `killed_by` is set
+    int exit_status;  // when `killed_by` is 0
     int killed_by;
   } cases[] = {
-      {"two hangups, as from a terminal that closed", SIGHUP, SIGHUP, testing::ExitedWithCode(129),
-       0},
-      {"a hangup during a stop by Ctrl-C", SIGINT, SIGHUP, testing::ExitedWithCode(130), 0},
-      {"Ctrl-C during a stop by a hangup", SIGHUP, SIGINT, testing::ExitedWithCode(0), SIGINT},
-      {"a termination during a stop by a hangup", SIGHUP, SIGTERM, testing::ExitedWithCode(0),
-       SIGTERM},
-      {"a second Ctrl-C", SIGINT, SIGINT, testing::ExitedWithCode(0), SIGINT},
+      {"two hangups, as from a terminal that closed", SIGHUP, SIGHUP, 129, 0},
+      {"a hangup during a stop by Ctrl-C", SIGINT, SIGHUP, 130, 0},
+      {"Ctrl-C during a stop by a hangup", SIGHUP, SIGINT, 0, SIGINT},
+      {"a termination during a stop by a hangup", SIGHUP, SIGTERM, 0, SIGTERM},
+      {"a second Ctrl-C", SIGINT, SIGINT, 0, SIGINT},
   };
   for (const auto& c : cases) {
     if (c.killed_by != 0)
       EXPECT_EXIT(TwoStopSignals(c.first, c.second), testing::KilledBySignal(c.killed_by), "")
           << c.what;
     else
-      EXPECT_EXIT(TwoStopSignals(c.first, c.second), c.exited, "") << c.what;
+      EXPECT_EXIT(TwoStopSignals(c.first, c.second), testing::ExitedWithCode(c.exit_status), "")
+          << c.what;
   }
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "load_cycles/log_use.h"
+#include "support/hang_guard.h"
 
 namespace loadhost {
 
@@ -62,12 +63,10 @@ void CountLoaderWait() { g_loader_waits.fetch_add(1); }
 // (or ends the row, or a StaticInit is about to wait for the loader).
 void SlowCode(int) {
   const long entry = g_code_entered.fetch_add(1) + 1;
-  WaitUntil(
-      [entry] {
+  HoldsWithin(kStepDeadline, [entry] {
         return g_code_released.load() >= entry || g_stop_loading.load() ||
                g_loader_waits.load() != 0;
-      },
-      kStepDeadline);
+      });
 }
 
 }  // namespace
@@ -84,7 +83,7 @@ std::string ProgramFunctionUnderHostLock(const Options& options) {
   std::string scan_error;
   std::thread scan([&scan_error] { LoadAndUnloadModule(scan_error); });
   std::string result;
-  if (!WaitUntil([] { return g_registering.load(); }, kStepDeadline))
+  if (!HoldsWithin(kStepDeadline, [] { return g_registering.load(); }))
     result = "the module's load code did not run";
   // The scan thread is inside the loader, waiting for the host's lock.
   else if (!LineArrives(d, kProgramLog))
@@ -114,7 +113,7 @@ std::string ProgramFunctionWhileModulesLoad(const Options& options) {
   });
   std::string result;
   for (long round = 1; round <= kRoundsWhileModulesLoad && result.empty(); ++round) {
-    if (!WaitUntil([round] { return g_code_entered.load() >= round; }, kStepDeadline)) {
+    if (!HoldsWithin(kStepDeadline, [round] { return g_code_entered.load() >= round; })) {
       result = "the module's load and unload code did not run";
       break;
     }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 
 #include "platform/code_module.h"
 
@@ -90,15 +89,6 @@ std::string RunsAsAFreshLoad(const PluginDescriptor& d) {
   d.SetLoggerCallback(nullptr);
   if (!fresh_level) return "the level of the host's first life was still in force";
   return new_level ? "" : "the level set anew was not applied";
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 bool LoadSeamsPlugin(const Options& options, Plugin& plugin, LoaderWaitHookSetter& set_hook,

@@ -7,10 +7,8 @@
 // the plug-in runs at 4 until the host sets a level.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "load_cycles/load_host.h"
@@ -82,9 +80,6 @@ bool UseOnce(const PluginDescriptor& d, const LogTarget& target, std::string& er
 // [control-thread] After a host's function went: the host connects a new one and must
 // find a fresh load's level, 4, until it sets one. Empty when it does; the fault else.
 std::string RunsAsAFreshLoad(const PluginDescriptor& d);
-
-// [any-thread] Whether `done` came to hold within `deadline` (asked again and again).
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds deadline);
 
 // The hook setter of plugqrnl_seams, a copy of the plug-in with one export more: `hook`
 // (a function of this program's; null: none) is called on the thread that is about to

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "load_cycles/log_use.h"
+#include "support/hang_guard.h"
 
 namespace loadhost {
 
@@ -33,7 +34,7 @@ std::atomic<const PluginDescriptor*> g_plugin{nullptr};
 // The module's unload code, on the unloading thread, inside the loader.
 void UnloadCode() {
   g_unload_begun.store(true);
-  WaitUntil([] { return g_init_waits.load() || g_init_done.load(); }, kStepDeadline);
+  HoldsWithin(kStepDeadline, [] { return g_init_waits.load() || g_init_done.load(); });
   CheckAcceptedHost(*g_plugin.load());
   std::this_thread::sleep_for(kUnloadTail);
 }
@@ -61,7 +62,7 @@ std::string UnloadDuringStaticInit(const Options& options) {
   if (!UseOnce(d, module.Target(), error)) return error;  // ends with the last StaticExit
   on_loader_wait(&OnLoaderWait);
   std::thread unloading([&module] { module.Unload(); });
-  if (!WaitUntil([] { return g_unload_begun.load(); }, kStepDeadline)) {
+  if (!HoldsWithin(kStepDeadline, [] { return g_unload_begun.load(); })) {
     unloading.join();
     return "the module's unload code did not run";
   }
